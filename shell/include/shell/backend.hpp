@@ -1,0 +1,91 @@
+#pragma once
+// What differs between a real desktop and a test: windows and web views, the event loop, monitors
+// and cursor, menus, the system opener and launch links. Everything else lives in shell/core.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/config.hpp"
+#include "shell/menu.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+using WindowId = std::uint64_t;
+
+// A message that a page script sent to native code.
+struct PageMessage {
+    std::string top_page_url;  // the web view's current top-level URI when the message arrived
+    std::string body;          // JSON text
+    // Answers the page's promise exactly once: resolved (true) or rejected, with JSON text.
+    std::function<void(bool ok, const std::string& json)> reply;
+};
+
+// Callbacks of one window, called on the main thread.
+struct BackendWindowCallbacks {
+    std::function<void(PageLoadEvent::Kind kind, const std::string& url)> page_load;
+    // A top-level navigation; true lets it proceed.
+    std::function<bool(const std::string& url)> navigation;
+    // A request for a new window (window.open, target=_blank); never creates one.
+    std::function<void(const std::string& url)> new_window;
+    // true lets a download proceed; the event's destination may be changed.
+    std::function<bool(DownloadEvent& event)> download;
+    // Window events; for CloseRequested the handler may set *close_prevented.
+    std::function<void(ShellWindowEvent& event)> window_event;
+    std::function<void(PageMessage message)> page_message;
+};
+
+// Application-level callbacks of the loop, called on the main thread.
+struct BackendAppCallbacks {
+    std::function<void()> ready;
+    std::function<void()> reopen;
+    std::function<void(const std::vector<std::string>& urls)> open_urls;  // links after launch
+    std::function<void(const std::string& id)> menu_event;
+    std::function<void(int code)> exit;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // ---- loop ----
+    // Called once by build_app, before run: the identity and settings the backend needs.
+    virtual Status prepare(const ApplicationContext& context) {
+        (void)context;
+        return {};
+    }
+    // Runs the event loop on the calling thread until quit; returns the exit code.
+    virtual int run(BackendAppCallbacks callbacks) = 0;
+    virtual void quit(int exit_code) = 0;
+    virtual bool is_main_thread() const = 0;
+    // Thread-safe; false when the loop has ended.
+    virtual bool post(std::function<void()> fn) = 0;
+    // Links given at launch (raw text, before any parsing).
+    virtual std::vector<std::string> launch_links() = 0;
+
+    // ---- windows (main thread) ----
+    virtual Result<WindowId> create_window(const WindowOptions& options,
+                                           const std::vector<PageScript>& scripts,
+                                           BackendWindowCallbacks callbacks) = 0;
+    virtual Status set_visible(WindowId id, bool visible) = 0;
+    virtual Status focus(WindowId id) = 0;
+    virtual Status set_always_on_top(WindowId id, bool on_top) = 0;
+    virtual Status center(WindowId id) = 0;
+    virtual Status set_position(WindowId id, PhysicalPosition position) = 0;
+    virtual Status close(WindowId id) = 0;  // queued; Destroyed follows
+    virtual Result<bool> is_visible(WindowId id) = 0;
+    virtual Result<PhysicalSize> outer_size(WindowId id) = 0;
+    virtual Status navigate(WindowId id, const std::string& url) = 0;
+    virtual Status evaluate_script(WindowId id, const std::string& script) = 0;
+    virtual Result<PhysicalPositionF> cursor_position() = 0;
+    virtual Result<std::vector<Monitor>> monitors() = 0;
+
+    // ---- menus and system ----
+    virtual Status set_app_menu(const Menu& menu, const PackageInformation& package) = 0;
+    virtual Status open_external(const std::string& url) = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,28 @@
+#pragma once
+#include <future>
+#include <memory>
+
+namespace shell {
+
+namespace detail {
+// Posts to the loop; false when the loop has ended and nothing will run.
+bool post_to_main(const ShellApp& app, std::function<void()> fn);
+}  // namespace detail
+
+template <class T>
+Result<T> run_on_main_thread_and_wait(const ShellApp& app, std::function<Result<T>()> fn) {
+    if (is_main_thread(app)) return fn();
+    auto promise = std::make_shared<std::promise<Result<T>>>();
+    auto future = promise->get_future();
+    const bool posted = detail::post_to_main(app, [promise, fn = std::move(fn)]() mutable {
+        try {
+            promise->set_value(fn());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    if (!posted) return make_error("the event loop is not running");
+    return future.get();
+}
+
+}  // namespace shell
