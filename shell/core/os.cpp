@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,13 +108,23 @@ struct ThreadState {
     std::string name;
     std::function<void(ThreadState&)> body;
     pthread_t thread{};
+    bool started = false;
+    bool joined = false;
     bool failed = false;
     std::shared_ptr<void> result;
+
+    // A handle dropped without a join leaves the thread to clean up after itself.
+    ~ThreadState() {
+        if (started && !joined) pthread_detach(thread);
+    }
 };
 
 namespace {
 void* thread_main(void* arg) {
-    auto* s = static_cast<ThreadState*>(arg);
+    // The thread shares the state with its handle, which may be dropped while the body runs.
+    std::unique_ptr<std::shared_ptr<ThreadState>> owner(
+        static_cast<std::shared_ptr<ThreadState>*>(arg));
+    ThreadState* s = owner->get();
     // Linux keeps at most 15 bytes of a thread name.
     pthread_setname_np(pthread_self(), s->name.substr(0, 15).c_str());
     try {
@@ -135,15 +147,23 @@ Result<std::shared_ptr<ThreadState>> start_thread(std::string name, std::size_t 
     state->body = std::move(body);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    int rc = pthread_attr_setstacksize(&attr, stack_size);
-    if (rc == 0) rc = pthread_create(&state->thread, &attr, thread_main, state.get());
+    int rc = pthread_attr_setstacksize(&attr, std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN));
+    auto* owner = new std::shared_ptr<ThreadState>(state);
+    if (rc == 0) rc = pthread_create(&state->thread, &attr, thread_main, owner);
     pthread_attr_destroy(&attr);
-    if (rc != 0) return make_error(std::strerror(rc));
+    if (rc != 0) {
+        delete owner;
+        return make_error(std::strerror(rc));
+    }
+    state->started = true;
     return state;
 }
 
 bool join_thread_state(ThreadState& state) {
-    pthread_join(state.thread, nullptr);
+    if (!state.joined) {
+        pthread_join(state.thread, nullptr);
+        state.joined = true;
+    }
     return !state.failed;
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "shell/config.hpp"
+#include "shell/dialog.hpp"
+#include "shell/global_shortcut.hpp"
+#include "shell/tray.hpp"
 #include "shell/menu.hpp"
 #include "shell/result.hpp"
 #include "shell/window.hpp"
@@ -86,6 +89,38 @@ public:
     // ---- menus and system ----
     virtual Status set_app_menu(const Menu& menu, const PackageInformation& package) = 0;
     virtual Status open_external(const std::string& url) = 0;
+
+    // ---- dialogs, tray, global shortcuts (main thread) ----
+    // Shows a modal dialog and returns at once; `done` gets true exactly for "OK".
+    virtual void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
+                             MessageButtons buttons, std::function<void(bool ok)> done) {
+        (void)title;
+        (void)text;
+        (void)kind;
+        (void)buttons;
+        done(false);
+    }
+    // Pointer events and menu item ids of the icon go to the two callbacks.
+    virtual Result<std::uint64_t> create_tray(const RgbaImage& icon, bool is_template,
+                                              const std::optional<Menu>& menu,
+                                              bool menu_on_left_click,
+                                              std::function<void(const TrayPointerEvent&)> pointer,
+                                              std::function<void(const std::string& id)> menu_item) {
+        (void)icon;
+        (void)is_template;
+        (void)menu;
+        (void)menu_on_left_click;
+        (void)pointer;
+        (void)menu_item;
+        return make_error("tray icons are not supported here");
+    }
+    // Grabs the key combination system-wide; `on_event` gets presses and releases.
+    virtual Status grab_shortcut(const Shortcut& shortcut,
+                                 std::function<void(ShortcutPhase phase)> on_event) {
+        (void)shortcut;
+        (void)on_event;
+        return make_error("global shortcuts are not supported here");
+    }
 };
 
 }  // namespace shell

@@ -1,0 +1,116 @@
+#pragma once
+// The application's shared core: everything a ShellApp handle points at.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <asio/thread_pool.hpp>
+
+#include "shell/app.hpp"
+#include "shell/backend.hpp"
+#include "shell/events.hpp"
+#include "shell/menu.hpp"
+#include "shell/window.hpp"
+
+namespace shell::detail {
+
+struct WindowRecord {
+    std::string label;
+    WindowId id = 0;
+    std::atomic<bool> closed{false};
+
+    // Handlers are replaced or cleared while other threads may read them.
+    std::mutex mutex;
+    PageLoadHandler on_page_load;
+    DownloadHandler on_download;
+    NavigationHandler on_navigation;
+    WindowEventHandler on_window_event;
+};
+
+struct ListenerEntry {
+    ListenerId id = 0;
+    std::string name;
+    std::string target;  // empty: application-wide
+    std::shared_ptr<EventListener> fn;
+};
+
+// Tasks and blocking work. The pools are torn down when the loop ends, which also frees tasks that
+// still wait (and the application handles they hold).
+struct Runtime {
+    std::mutex mutex;
+    std::unique_ptr<asio::thread_pool> workers;
+    std::unique_ptr<asio::thread_pool> blocking;
+
+    Runtime();
+    ~Runtime();
+    void shutdown();
+};
+
+using OpenUrlsHandler = std::function<void(const std::vector<std::string>& urls)>;
+
+struct AppCore {
+    std::unique_ptr<Backend> backend;
+    ApplicationContext context;
+
+    std::mutex state_mutex;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+
+    std::mutex plugins_mutex;
+    std::vector<std::shared_ptr<Plugin>> plugins;
+
+    std::mutex handlers_mutex;
+    CommandHandler command_handler;
+    SetupHook setup_hook;  // consumed by the first ready event
+    std::vector<std::shared_ptr<MenuEventHandler>> menu_handlers;
+    std::vector<std::shared_ptr<OpenUrlsHandler>> open_urls_handlers;
+
+    std::mutex windows_mutex;
+    std::map<std::string, std::shared_ptr<WindowRecord>, std::less<>> windows;
+
+    std::mutex events_mutex;
+    std::vector<ListenerEntry> listeners;
+    ListenerId next_listener_id = 1;
+
+    std::atomic<bool> loop_ended{false};
+
+    Runtime runtime;
+
+    // Drops every program closure the core holds, so that handles captured in them are released.
+    void release_handlers();
+};
+
+// Runs a callback that the backend calls on the main thread. An exception escaping it is a
+// programming error that ends the program.
+void run_guarded(const std::function<void()>& fn);
+
+template <class F>
+auto guarded(F fn) {
+    return [fn = std::move(fn)](auto&&... args) {
+        using R = decltype(fn(std::forward<decltype(args)>(args)...));
+        if constexpr (std::is_void_v<R>) {
+            run_guarded([&] { fn(std::forward<decltype(args)>(args)...); });
+        } else {
+            R result{};
+            run_guarded([&] { result = fn(std::forward<decltype(args)>(args)...); });
+            return result;
+        }
+    };
+}
+
+void add_open_urls_handler(AppCore& core, OpenUrlsHandler handler);
+
+// Hands one menu event (application menu or tray menu) to every menu-event handler, in order.
+void dispatch_menu_event(const ShellApp& app, const std::string& id);
+
+// The handle of a core that callbacks hold weakly; empty when the application is gone.
+inline ShellApp lock_app(const std::weak_ptr<AppCore>& weak) {
+    return ShellApp(weak.lock());
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,116 @@
+// Page commands: one answer per request, and routing to the program's handler or a plugin.
+#include "shell/commands.hpp"
+
+#include <atomic>
+
+#include "app_core.hpp"
+#include "shell/detail/bridge.hpp"
+
+namespace shell {
+
+namespace detail {
+
+struct CommandReply {
+    std::atomic<bool> answered{false};
+    CommandAnswer answer;
+};
+
+}  // namespace detail
+
+namespace {
+
+void answer(const CommandRequest& request, bool ok, nlohmann::json value) {
+    auto& reply = request.reply;
+    if (!reply || reply->answered.exchange(true)) return;
+    // Released after use: the sink may hold the page's promise and whatever it captured.
+    auto sink = std::move(reply->answer);
+    reply->answer = nullptr;
+    if (sink) sink(ok, value);
+}
+
+// Where page-access checks are made before any command runs. Nothing is refused yet.
+Status check_command_access(const ShellApp& app, const CommandRequest& request) {
+    (void)app;
+    (void)request;
+    return {};
+}
+
+}  // namespace
+
+void resolve_command(const CommandRequest& request, nlohmann::json value) {
+    answer(request, true, std::move(value));
+}
+
+void reject_command(const CommandRequest& request, nlohmann::json value) {
+    answer(request, false, std::move(value));
+}
+
+bool command_answered(const CommandRequest& request) {
+    return request.reply && request.reply->answered.load();
+}
+
+namespace detail {
+
+CommandRequest make_command_request(ShellWindow webview, std::string command, nlohmann::json args,
+                                    std::string page_url, CommandAnswer answer) {
+    auto reply = std::make_shared<CommandReply>();
+    reply->answer = std::move(answer);
+    return CommandRequest{std::move(command), std::move(args), std::move(webview),
+                          std::move(page_url), std::move(reply)};
+}
+
+void dispatch_command(const ShellApp& app, CommandRequest request) {
+    if (auto allowed = check_command_access(app, request); !allowed) {
+        reject_command(request, allowed.error().message);
+        return;
+    }
+    constexpr std::string_view kPluginPrefix = "plugin:";
+    const std::string_view command = request.command;
+    if (command.starts_with(kPluginPrefix)) {
+        const auto bar = command.find('|');
+        const auto name = command.substr(kPluginPrefix.size(), bar == std::string_view::npos
+                                                                   ? std::string_view::npos
+                                                                   : bar - kPluginPrefix.size());
+        auto plugin = find_plugin(app, name);
+        if (!plugin) {
+            reject_command(request, "plugin " + std::string(name) + " not found");
+            return;
+        }
+        if (bar == std::string_view::npos || !plugin->handle_command(request)) {
+            reject_command(request, "Command " + request.command + " not found");
+        }
+        return;
+    }
+    CommandHandler handler;
+    {
+        // The handler is set once at build time and only cleared after the loop has ended.
+        auto& core = app.core();
+        std::lock_guard lock(core.handlers_mutex);
+        handler = core.command_handler;
+    }
+    if (!handler || !handler(request)) {
+        reject_command(request, "Command " + request.command + " not found");
+    }
+}
+
+void handle_page_message(const ShellWindow& webview, PageMessage message) {
+    auto reply = std::move(message.reply);
+    auto body = nlohmann::json::parse(message.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("cmd") ||
+        !body["cmd"].is_string()) {
+        if (reply) reply(false, nlohmann::json("invalid command message").dump());
+        return;
+    }
+    nlohmann::json args = body.value("args", nlohmann::json::object());
+    auto request = make_command_request(
+        webview, body["cmd"].get<std::string>(), std::move(args), std::move(message.top_page_url),
+        [reply](bool ok, const nlohmann::json& value) {
+            if (reply)
+                reply(ok, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        });
+    dispatch_command(webview.app(), std::move(request));
+}
+
+}  // namespace detail
+
+}  // namespace shell

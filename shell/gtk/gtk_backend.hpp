@@ -1,0 +1,134 @@
+#pragma once
+// The desktop backend: GTK 3 + WebKitGTK 4.1 on X11. Every GTK and WebKit call runs on the main
+// thread; only post() and quit() may be called from elsewhere.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "glib_ptr.hpp"
+#include "shell/backend.hpp"
+
+namespace shell::gtk {
+
+// One window with its web view. GTK owns the widgets; the record lives until "destroy".
+class GtkBackend;
+
+struct WindowState {
+    GtkBackend* backend = nullptr;
+    WindowId id = 0;
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    BackendWindowCallbacks callbacks;
+    LogicalSize default_size;
+    bool closing = false;  // a close asked for by the program: no close request, just destroy
+    // The current provisional main-frame load was judged at its response.
+    bool response_judged = false;
+    // WebKit reports "finished" for a failed or refused load too; that is not a loaded page.
+    bool load_failed = false;
+    // The view's URI only changes at commit, so "started" is reported once the target is known.
+    bool start_reported = false;
+    std::optional<PhysicalPosition> last_position;
+    std::optional<PhysicalSize> last_size;
+};
+
+struct MenuState {
+    GObjectPtr<GMenu> menubar;
+    std::vector<std::pair<std::string, std::string>> accels;  // action name + target, accel
+    PackageInformation package;
+};
+
+class GtkBackend final : public Backend {
+  public:
+    GtkBackend();
+    ~GtkBackend() override;
+
+    Status prepare(const ApplicationContext& context) override;
+    int run(BackendAppCallbacks callbacks) override;
+    void quit(int exit_code) override;
+    bool is_main_thread() const override;
+    bool post(std::function<void()> fn) override;
+    std::vector<std::string> launch_links() override;
+
+    Result<WindowId> create_window(const WindowOptions& options,
+                                   const std::vector<PageScript>& scripts,
+                                   BackendWindowCallbacks callbacks) override;
+    Status set_visible(WindowId id, bool visible) override;
+    Status focus(WindowId id) override;
+    Status set_always_on_top(WindowId id, bool on_top) override;
+    Status center(WindowId id) override;
+    Status set_position(WindowId id, PhysicalPosition position) override;
+    Status close(WindowId id) override;
+    Result<bool> is_visible(WindowId id) override;
+    Result<PhysicalSize> outer_size(WindowId id) override;
+    Status navigate(WindowId id, const std::string& url) override;
+    Status evaluate_script(WindowId id, const std::string& script) override;
+    Result<PhysicalPositionF> cursor_position() override;
+    Result<std::vector<Monitor>> monitors() override;
+
+    Status set_app_menu(const Menu& menu, const PackageInformation& package) override;
+    Status open_external(const std::string& url) override;
+
+    // ---- for the backend's own parts ----
+    WindowState* find(WindowId id);
+    WindowState* find_by_view(WebKitWebView* view);
+    WindowState* active_window();
+    void forget(WindowId id);
+    const BackendAppCallbacks& app_callbacks() const { return callbacks_; }
+    GtkApplication* application() const { return app_.get(); }
+    std::vector<WindowState*> windows();
+    const MenuState* menu_state() const { return menu_.get(); }
+
+  private:
+    Result<WindowState*> lookup(WindowId id);
+    void on_startup();
+    int on_command_line(GApplicationCommandLine* command_line);
+
+    std::string identifier_;
+    std::vector<std::string> arguments_;
+    GObjectPtr<GtkApplication> app_;
+    BackendAppCallbacks callbacks_;
+    std::map<WindowId, std::unique_ptr<WindowState>> windows_;
+    WindowId next_id_ = 1;
+    std::thread::id main_thread_;
+    std::atomic<int> exit_code_{0};
+    std::atomic<bool> quit_requested_{false};
+    std::mutex post_mutex_;
+    bool loop_ended_ = false;  // guarded by post_mutex_
+    std::unique_ptr<MenuState> menu_;
+    // A menu set before the application has started is installed at start-up.
+    std::optional<std::pair<Menu, PackageInformation>> pending_menu_;
+    bool downloads_connected_ = false;
+    bool primary_ = false;  // this process owns the application id
+
+    friend struct LoopSignals;
+};
+
+// ---- parts, one file each ----
+// webview.cpp
+WebKitWebView* make_web_view(GtkBackend& backend, WindowState& state, const WindowOptions& options,
+                             const std::vector<PageScript>& scripts);
+// downloads.cpp
+void connect_downloads(GtkBackend& backend);
+// screen.cpp
+double window_scale(GtkWindow* window);
+std::optional<GdkRectangle> primary_work_area();
+// menu.cpp
+Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, const Menu& menu,
+                        const PackageInformation& package);
+void apply_menubar(GtkBackend& backend, WindowState& state);
+// window_events.cpp
+void connect_window_events(GtkBackend& backend, WindowState& state);
+
+// The window that shows the application menubar; the borderless pop-ups do not.
+inline constexpr const char* kMenubarWindowLabel = "main";
+
+}  // namespace shell::gtk

@@ -1,0 +1,172 @@
+// The web view of a window: settings, page scripts, page loads and the navigation policy.
+#include "gtk_backend.hpp"
+#include "navigation_stage.hpp"
+#include "webkit_compat.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+void report_load(WindowState& state, PageLoadEvent::Kind kind, const char* uri) {
+    if (state.callbacks.page_load) state.callbacks.page_load(kind, uri ? uri : "");
+}
+
+void report_start(WindowState& state, const char* uri) {
+    if (state.start_reported) return;
+    state.start_reported = true;
+    report_load(state, PageLoadEvent::Kind::Started, uri);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    switch (load_event) {
+        case WEBKIT_LOAD_STARTED:
+            state.response_judged = false;
+            state.load_failed = false;
+            state.start_reported = false;
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            report_start(state, webkit_web_view_get_uri(view));
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (!state.load_failed) {
+                report_start(state, webkit_web_view_get_uri(view));
+                report_load(state, PageLoadEvent::Kind::Finished, webkit_web_view_get_uri(view));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool navigation_allowed(WindowState& state, const char* uri) {
+    return !state.callbacks.navigation || state.callbacks.navigation(uri ? uri : "");
+}
+
+gboolean decide_navigation(WindowState& state, WebKitPolicyDecision* decision) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (navigation_stage(uri ? uri : "") != NavigationStage::Now) {
+        webkit_policy_decision_use(decision);
+    } else if (navigation_allowed(state, uri)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+gboolean decide_new_window(WindowState& state, WebKitPolicyDecision* decision) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Never a second web view: the program decides what a new-window request means.
+    webkit_policy_decision_ignore(decision);
+    if (state.callbacks.new_window) state.callbacks.new_window(uri ? uri : "");
+    return TRUE;
+}
+
+bool is_attachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers) return false;
+    char* disposition = nullptr;
+    if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+        return false;
+    }
+    auto owned = adopt_string(disposition);
+    return g_ascii_strcasecmp(owned.get(), "attachment") == 0;
+}
+
+gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
+        state.response_judged = true;
+        const char* uri = webkit_uri_request_get_uri(
+            webkit_response_policy_decision_get_request(response_decision));
+        if (!navigation_allowed(state, uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        report_start(state, uri);
+    }
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+    if (!webkit_response_policy_decision_is_mime_type_supported(response_decision) ||
+        is_attachment(response)) {
+        webkit_policy_decision_download(decision);
+    } else {
+        webkit_policy_decision_use(decision);
+    }
+    return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            return decide_navigation(state, decision);
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            return decide_new_window(state, decision);
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return decide_response(state, decision);
+        default:
+            return FALSE;
+    }
+}
+
+// A main-frame load that failed before any response (unreachable host, refused connection) was
+// never judged; judge it now so that a refused address does not end on WebKit's error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError* error,
+                        gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    state.load_failed = true;
+    if (state.response_judged) return FALSE;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        return FALSE;
+    }
+    if (navigation_stage(failing_uri ? failing_uri : "") != NavigationStage::AtResponse) {
+        return FALSE;
+    }
+    state.response_judged = true;
+    return navigation_allowed(state, failing_uri) ? FALSE : TRUE;
+}
+
+void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageScript>& scripts) {
+    for (const auto& script : scripts) {
+        WebKitUserScript* user_script =
+            webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, user_script);
+        webkit_user_script_unref(user_script);
+    }
+}
+
+}  // namespace
+
+void connect_page_messages(WindowState& state, WebKitUserContentManager* manager);
+
+WebKitWebView* make_web_view(GtkBackend&, WindowState& state, const WindowOptions& options,
+                             const std::vector<PageScript>& scripts) {
+    auto manager = adopt_object(webkit_user_content_manager_new());
+    add_page_scripts(manager.get(), scripts);
+    connect_page_messages(state, manager.get());
+
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+    if (options.transparent) {
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &state);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    return view;
+}
+
+}  // namespace shell::gtk

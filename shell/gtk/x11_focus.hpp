@@ -1,0 +1,13 @@
+#pragma once
+// Kept apart: Xlib's macros (Status, None, Bool) clash with the shell's names.
+#include <gdk/gdk.h>
+
+namespace shell::gtk {
+
+// Sets the X input focus directly, for desktops without a window manager to honour activation.
+// The X server's current time, for focus requests that must not look stale.
+guint32 x_server_time(GdkWindow* window);
+
+void set_x_input_focus(GdkWindow* window, guint32 time);
+
+}  // namespace shell::gtk

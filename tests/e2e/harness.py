@@ -1,0 +1,246 @@
+"""Runs the real program under Xvfb with its own session bus, the sample dashboard and throwaway
+XDG folders, and reads back what the program printed and what the page reported."""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+KESTRO_BIN = os.environ.get("KESTRO_BIN", os.path.join(ROOT, "build", "app", "kestro"))
+SERVER = os.path.join(ROOT, "tests", "fixtures", "server.py")
+DEV_ORIGIN = "http://127.0.0.1:3410"
+
+
+def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {message}")
+        time.sleep(interval)
+
+
+class Xvfb:
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.display = ":" + f.readline().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class SessionBus:
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class DashboardServer:
+    def __init__(self, log_path, port=3410):
+        self.log_path = log_path
+        self.port = port
+        self.proc = subprocess.Popen(
+            ["python3", SERVER, "--port", str(port), "--log", log_path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def up():
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                return True
+            except OSError:
+                return False
+        wait_for(up, message=f"the dashboard server on port {port}")
+
+    def entries(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def reports(self, kind=None):
+        out = [e["report"] for e in self.entries() if e["kind"] == "report"]
+        return [r for r in out if kind is None or (r or {}).get("kind") == kind]
+
+    def requests(self):
+        return [e for e in self.entries() if e["kind"] == "request"]
+
+    def act(self, action):
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}/__action",
+                                     data=json.dumps(action).encode(), method="POST")
+        urllib.request.urlopen(req, timeout=5).read()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+HANDLER_SCHEMES = ["http", "https", "mailto", "tel"]
+
+
+def make_xdg(tmp):
+    """A home with a Downloads folder and a default handler that records every URL it gets."""
+    home = os.path.join(tmp, "home")
+    data = os.path.join(tmp, "data")
+    config = os.path.join(tmp, "config")
+    for d in (home, os.path.join(home, "Downloads"), os.path.join(data, "applications"), config):
+        os.makedirs(d, exist_ok=True)
+    opened = os.path.join(tmp, "opened.txt")
+    recorder = os.path.join(tmp, "record-url.sh")
+    with open(recorder, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
+    os.chmod(recorder, 0o755)
+    mimes = ";".join(f"x-scheme-handler/{s}" for s in HANDLER_SCHEMES) + ";"
+    with open(os.path.join(data, "applications", "e2e-recorder.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                f"Exec={recorder} %u\nMimeType={mimes}\nNoDisplay=true\n")
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n")
+        for s in HANDLER_SCHEMES:
+            f.write(f"x-scheme-handler/{s}=e2e-recorder.desktop\n")
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    return {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config}, opened
+
+
+class Program:
+    """One launch of the program; stdout and stderr go to files read while it runs."""
+
+    def __init__(self, env, args=(), tmp=None, name="kestro"):
+        self.out_path = os.path.join(tmp, f"{name}.out")
+        self.err_path = os.path.join(tmp, f"{name}.err")
+        self.out = open(self.out_path, "w")
+        self.err = open(self.err_path, "w")
+        self.proc = subprocess.Popen([KESTRO_BIN, *args], env=env, stdout=self.out,
+                                     stderr=self.err, stdin=subprocess.DEVNULL)
+
+    def stdout(self):
+        with open(self.out_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.err_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def lines(self):
+        return self.stdout().splitlines()
+
+    def wait_line(self, text, count=1, timeout=20.0):
+        def seen():
+            return sum(1 for line in self.lines() if text in line) >= count
+        try:
+            wait_for(seen, timeout=timeout, message=f"{count} x {text!r} on stdout")
+        except AssertionError:
+            raise AssertionError(f"timed out waiting for {text!r}\nstdout:\n{self.stdout()}\n"
+                                 f"stderr:\n{self.stderr()}")
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=20.0):
+        return self.proc.wait(timeout=timeout)
+
+    def stop(self):
+        if self.alive():
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.out.close()
+        self.err.close()
+
+
+class DesktopTestCase(unittest.TestCase):
+    """A display, a session bus, the dashboard server and a throwaway home for each test."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="kestro-e2e-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.bus = SessionBus()
+        self.addCleanup(self.bus.stop)
+        self.server = DashboardServer(os.path.join(self.tmp, "server.log"))
+        self.addCleanup(self.server.stop)
+        xdg, self.opened_path = make_xdg(self.tmp)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.xvfb.display,
+            "GDK_BACKEND": "x11",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
+            "KESTRO_ENV": "development",
+            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+            **xdg,
+        }
+        self.launches = 0
+
+    def launch(self, *args, env=None):
+        self.launches += 1
+        program = Program({**self.env, **(env or {})}, args, self.tmp, f"kestro{self.launches}")
+        self.addCleanup(program.stop)
+        return program
+
+    def downloads_dir(self):
+        return os.path.join(self.env["HOME"], "Downloads")
+
+    def opened_urls(self):
+        if not os.path.exists(self.opened_path):
+            return []
+        with open(self.opened_path) as f:
+            return [line.strip() for line in f if line.strip()]
+
+    # ---- X11 window queries ----
+    def xdotool(self, *args, check=False):
+        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                           timeout=15)
+        if check and r.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(args)} failed: {r.stderr}")
+        return r.stdout.strip()
+
+    def windows(self, title, visible_only=False):
+        args = ["search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{title}$"]
+        out = self.xdotool(*args)
+        return [w for w in out.split() if w]
+
+    def is_visible(self, title):
+        return bool(self.windows(title, visible_only=True))
+
+    def geometry(self, window_id):
+        out = self.xdotool("getwindowgeometry", "--shell", window_id)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+    def key_to(self, title, keys):
+        window = wait_for(lambda: self.windows(title, visible_only=True), message=f"{title}")[0]
+        self.xdotool("windowfocus", "--sync", window, "key", keys, check=True)
+
+    def page_eval(self, expression, timeout=15.0):
+        """Runs an expression in the dashboard page (through the sample page's test hook)."""
+        ident = f"e{time.monotonic_ns()}"
+        self.server.act({"eval": expression, "id": ident})
+        return wait_for(lambda: next((r for r in self.server.reports("eval")
+                                      if r.get("id") == ident), None),
+                        timeout=timeout, message=f"page eval {expression!r}")

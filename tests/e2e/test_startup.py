@@ -1,0 +1,98 @@
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (DEV_ORIGIN, KESTRO_BIN, DesktopTestCase, wait_for)
+
+UA = "Mozilla/5.0 (compatible; Kestro Desktop App)"
+
+
+class StartupTest(DesktopTestCase):
+    def test_invalid_environment_stops_before_any_window(self):
+        program = self.launch(env={"KESTRO_ENV": "Dev"})
+        self.assertEqual(program.wait(), 101)
+        self.assertEqual(
+            program.stderr(),
+            'Invalid Kestro desktop workspace configuration: "Unknown KESTRO_ENV; use '
+            'development, staging, or production"\n')
+        self.assertEqual(self.windows("Kestro"), [])
+        self.assertEqual(self.server.requests(), [])
+
+    def test_loads_hidden_then_shows_after_two_seconds(self):
+        started = time.monotonic()
+        program = self.launch()
+        program.wait_line("Kestro main page loaded: ")
+        line = next(l for l in program.lines() if l.startswith("Kestro main page loaded: "))
+        self.assertRegex(line, r"^Kestro main page loaded: \d+ ms since startup$")
+        if time.monotonic() - started < 1.5:
+            self.assertFalse(self.is_visible("Kestro"), "main must start hidden")
+        wait_for(lambda: self.is_visible("Kestro"), timeout=10, message="main shown")
+        self.assertGreaterEqual(time.monotonic() - started, 1.9)
+        window = self.windows("Kestro", visible_only=True)[0]
+        geometry = self.geometry(window)
+        self.assertEqual((geometry["WIDTH"], geometry["HEIGHT"]), (1200, 780))
+        # Centred in the screen's work area (no panel here: the whole 1280x800 screen).
+        self.assertEqual((geometry["X"], geometry["Y"]), (40, 10))
+        loaded = self.server.reports("loaded")
+        self.assertTrue(loaded)
+        self.assertEqual(loaded[0]["location"], DEV_ORIGIN + "/")
+        self.assertEqual(loaded[0]["userAgent"], UA)
+        self.assertTrue(all(r["user_agent"] == UA for r in self.server.requests()))
+
+    def test_close_request_hides_and_second_launch_shows_again(self):
+        program = self.launch()
+        wait_for(lambda: self.is_visible("Kestro"), message="main shown")
+        self.key_to("Kestro", "ctrl+w")
+        wait_for(lambda: not self.is_visible("Kestro"), message="main hidden")
+        time.sleep(0.5)
+        self.assertTrue(program.alive())
+        self.assertEqual(len(self.windows("Kestro")), 1)
+        second = self.launch()
+        self.assertEqual(second.wait(timeout=20), 0)
+        wait_for(lambda: self.is_visible("Kestro"), message="main shown by re-open")
+        self.assertTrue(program.alive())
+
+
+class NavigationTest(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.program = self.launch()
+        self.program.wait_line("Kestro main page loaded: ")
+
+    def locations(self):
+        return [r["location"] for r in self.server.reports("loaded")]
+
+    def test_link_inside_the_workspace_stays_in_the_window(self):
+        self.server.act({"click": "inside"})
+        wait_for(lambda: DEV_ORIGIN + "/projects/alpha?tab=1#top" in self.locations(),
+                 message="navigation inside the workspace")
+        self.program.wait_line("Kestro main page loaded: ", count=2)
+        self.assertEqual(self.opened_urls(), [])
+
+    def test_foreign_and_mail_links_go_to_the_system(self):
+        self.server.act({"click": "foreign"})
+        wait_for(lambda: "https://example.com/docs" in self.opened_urls(), message="https opened")
+        self.server.act({"click": "mail"})
+        wait_for(lambda: "mailto:support@example.com" in self.opened_urls(),
+                 message="mailto opened")
+        self.server.act({"click": "file"})
+        wait_for(lambda: len(self.server.reports("clicked")) == 3, message="file link clicked")
+        time.sleep(1.0)
+        self.assertEqual(self.opened_urls(),
+                         ["https://example.com/docs", "mailto:support@example.com"])
+        self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
+        self.assertTrue(self.program.alive())
+
+    def test_download_lands_in_the_download_folder(self):
+        self.server.act({"click": "download"})
+        self.program.wait_line("Download triggered!", count=2)
+        path = os.path.join(self.downloads_dir(), "report.csv")
+        wait_for(lambda: os.path.exists(path), message="downloaded file")
+        with open(path) as f:
+            self.assertEqual(f.read(), "id,name\n1,kestro\n")
+        self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,122 @@
+#include "url_pattern_matcher.hpp"
+
+#include "url_pattern_ecmascript.hpp"
+#include "url_pattern_error.hpp"
+
+namespace kurl::detail {
+namespace {
+
+// ECMAScript's "." stops at line terminators, so "*" does too. Canonical URL components never
+// hold one, but an init input can.
+bool has_line_terminator(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\n' || c == '\r') return true;
+        if (c == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+            (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const icu::RegexPattern> compile_icu(const std::string& ecmascript,
+                                                     bool ignore_case) {
+    const std::string source = ecmascript_to_icu(ecmascript);
+    uint32_t flags = UREGEX_ERROR_ON_UNKNOWN_ESCAPES;
+    if (ignore_case) flags |= UREGEX_CASE_INSENSITIVE;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    std::shared_ptr<const icu::RegexPattern> pattern(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), flags, where, status));
+    if (U_FAILURE(status)) {
+        fail(std::string("invalid regular expression ") + ecmascript + " (" + u_errorName(status) +
+             ")");
+    }
+    return pattern;
+}
+
+}  // namespace
+
+ComponentMatcher ComponentMatcher::build(const PartList& parts, const GeneratedRegexp& regexp,
+                                         bool ignore_case) {
+    ComponentMatcher m;
+    m.group_count_ = regexp.names.size();
+    const Part* only = parts.size() == 1 ? &parts[0] : nullptr;
+    if (parts.empty()) {
+        m.kind_ = Kind::Empty;
+    } else if (only && only->type == PartType::FixedText && only->modifier == PartModifier::None &&
+               !ignore_case) {
+        m.kind_ = Kind::Exact;
+        m.text_ = only->value;
+    } else if (only && only->type == PartType::FullWildcard && only->suffix.empty() &&
+               only->prefix.empty()) {
+        m.kind_ = Kind::Any;
+    } else if (only && only->type == PartType::FullWildcard && only->suffix.empty() &&
+               !ignore_case) {
+        m.kind_ = Kind::PrefixedAny;
+        m.text_ = only->prefix;
+        m.may_be_empty_ = only->modifier == PartModifier::Optional ||
+                          only->modifier == PartModifier::ZeroOrMore;
+    } else {
+        m.kind_ = Kind::Regex;
+        m.regex_ = compile_icu(regexp.source, ignore_case);
+    }
+    return m;
+}
+
+bool ComponentMatcher::test(std::string_view input) const {
+    switch (kind_) {
+        case Kind::Empty:
+            return input.empty();
+        case Kind::Exact:
+            return input == text_;
+        case Kind::Any:
+            return !has_line_terminator(input);
+        case Kind::PrefixedAny:
+            if (input.empty()) return may_be_empty_;
+            return input.substr(0, text_.size()) == text_ && !has_line_terminator(input);
+        case Kind::Regex:
+            break;
+    }
+    return exec(input).has_value();
+}
+
+std::optional<GroupValues> ComponentMatcher::exec(std::string_view input) const {
+    switch (kind_) {
+        case Kind::Empty:
+        case Kind::Exact:
+            if (!test(input)) return std::nullopt;
+            return GroupValues{};
+        case Kind::Any:
+            if (!test(input)) return std::nullopt;
+            return GroupValues{std::string(input)};
+        case Kind::PrefixedAny:
+            if (!test(input)) return std::nullopt;
+            if (input.empty()) return GroupValues{std::nullopt};
+            return GroupValues{std::string(input.substr(text_.size()))};
+        case Kind::Regex:
+            break;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
+    std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(text, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    GroupValues values;
+    values.reserve(group_count_);
+    for (std::size_t g = 1; g <= group_count_; ++g) {
+        const auto group = static_cast<int32_t>(g);
+        if (matcher->start(group, status) < 0 || U_FAILURE(status)) {
+            values.emplace_back(std::nullopt);
+            status = U_ZERO_ERROR;
+            continue;
+        }
+        std::string value;
+        matcher->group(group, status).toUTF8String(value);
+        values.emplace_back(std::move(value));
+    }
+    return values;
+}
+
+}  // namespace kurl::detail
