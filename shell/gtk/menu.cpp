@@ -220,6 +220,27 @@ void append_entries(GMenu* menu, const std::vector<MenuEntry>& entries, MenuBuil
     }
 }
 
+constexpr const char* kMenubarWindowClass = "kestro-menubar-window";
+
+// A transparent window paints no background, and the menubar has none of its own: without a
+// compositor it shows black behind the theme's text. The menubar widget is the window's internal
+// child and is made anew with the model, so the rule goes to the screen, keyed by a class.
+void paint_menubar(GtkWindow* window) {
+    static const bool installed = [] {
+        const std::string css = std::string("window.") + kMenubarWindowClass +
+                                " > menubar { background-color: @theme_bg_color; }";
+        auto provider = adopt_object(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                                  GTK_STYLE_PROVIDER(provider.get()),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    (void)installed;
+    gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                kMenubarWindowClass);
+}
+
 }  // namespace
 
 Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, const Menu& menu,
@@ -263,8 +284,9 @@ Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, c
 }
 
 void apply_menubar(GtkBackend&, WindowState& state) {
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(state.window),
-                                            state.label == kMenubarWindowLabel);
+    const bool shown = state.label == kMenubarWindowLabel;
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(state.window), shown);
+    if (shown) paint_menubar(state.window);
 }
 
 Status GtkBackend::set_app_menu(const Menu& menu, const PackageInformation& package) {

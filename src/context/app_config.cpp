@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "context/updater_entry.hpp"
+
 namespace kestro_lib {
 
 shell::ApplicationConfiguration build_configuration() {
@@ -28,8 +30,11 @@ shell::ApplicationConfiguration build_configuration() {
     c.bundle.ios = {{"minimumSystemVersion", "14.0"}};
     c.bundle.android = {{"minSdkVersion", 24}, {"autoIncrementVersionCode", false}};
 
-    c.plugins.insert_or_assign("deep-link",
-                               nlohmann::json{{"desktop", {{"schemes", {"kestro"}}}}});
+    c.plugins.insert_or_assign("deep-link", nlohmann::json{{"desktop", {{"schemes", {"kestro"}}}}});
+    // Only builds configured with KESTRO_UPDATER_CONFIG carry updater settings.
+    if (!kUpdaterEntryJson.empty()) {
+        c.plugins.insert_or_assign("updater", nlohmann::json::parse(kUpdaterEntryJson));
+    }
     return c;
 }
 

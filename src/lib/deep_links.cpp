@@ -34,9 +34,8 @@ std::optional<kurl::Url> resolve_deep_link_url(std::string_view link,
     return mapped;
 }
 
-kurl::Url choose_start_url(
-    const shell::Result<std::optional<std::vector<kurl::Url>>>& launch_links,
-    const kurl::Url& workspace_url) {
+kurl::Url choose_start_url(const shell::Result<std::optional<std::vector<kurl::Url>>>& launch_links,
+                           const kurl::Url& workspace_url) {
     if (!launch_links || !launch_links.value()) return workspace_url;
     const auto& links = *launch_links.value();
     for (auto it = links.rbegin(); it != links.rend(); ++it) {

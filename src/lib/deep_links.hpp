@@ -17,9 +17,8 @@ std::optional<kurl::Url> resolve_deep_link_url(std::string_view link,
                                                const kurl::Url& workspace_url);
 
 // The URL "main" opens on: the last launch link that maps, else the workspace URL.
-kurl::Url choose_start_url(
-    const shell::Result<std::optional<std::vector<kurl::Url>>>& launch_links,
-    const kurl::Url& workspace_url);
+kurl::Url choose_start_url(const shell::Result<std::optional<std::vector<kurl::Url>>>& launch_links,
+                           const kurl::Url& workspace_url);
 
 // Listener of "deep-link://new-url".
 void open_deep_link_urls(const shell::ShellApp& app, const shell::EventPayload& payload);

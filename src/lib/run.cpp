@@ -36,18 +36,18 @@ void run() {
     shell::register_plugin(builder, shell::make_process_plugin());
     shell::register_plugin(builder, shell::make_fs_plugin());
     shell::set_command_handler(builder, handle_invoke);
-    shell::set_setup_hook(builder, [capture = SetupCapture{std::move(workspace_url),
-                                                           startup_instant}](
-                                       const shell::ShellApp& app) mutable {
-        return setup_application(std::move(capture), app);
-    });
+    shell::set_setup_hook(builder,
+                          [capture = SetupCapture{std::move(workspace_url), startup_instant}](
+                              const shell::ShellApp& app) mutable {
+                              return setup_application(std::move(capture), app);
+                          });
 
     auto thread = shell::spawn_thread<shell::ApplicationContext>(
-        kContextThreadName, kContextThreadStack,
-        [] { return build_context(AssetTable{}); });
+        kContextThreadName, kContextThreadStack, [] { return build_context(AssetTable{}); });
     if (!thread) fatal("unable to create thread with 8MiB stack: " + thread.error().message);
     auto context = shell::join_thread(thread.value());
-    if (!context) fatal("Kestro desktop: the generated application context failed during its creation");
+    if (!context)
+        fatal("Kestro desktop: the generated application context failed during its creation");
 
     auto app = shell::build_app(std::move(builder), std::move(*context));
     if (!app) fatal("error while building the Kestro desktop application: " + app.error().message);

@@ -24,7 +24,8 @@ shell::Status setup_application(SetupCapture capture, const shell::ShellApp& app
 
     const SearchEnabledFlag search_flag = setup_search(app);
 
-    const kurl::Url start_url = choose_start_url(shell::get_current_deep_links(app), *workspace_url);
+    const kurl::Url start_url =
+        choose_start_url(shell::get_current_deep_links(app), *workspace_url);
     (void)shell::listen_event(app, shell::kDeepLinkEvent,
                               [app = shell::clone_app_handle(app)](const shell::EventPayload& p) {
                                   open_deep_link_urls(app, p);

@@ -44,10 +44,8 @@ SearchEnabledFlag setup_search(const shell::ShellApp& app);
 void toggle_search_window(shell::ShellApp app, SearchEnabledFlag flag,
                           std::shared_ptr<std::atomic<bool>> gate);
 
-shell::Status place_on_cursor_monitor(const shell::ShellApp& app,
-                                      const shell::ShellWindow& window);
-void on_search_window_event(const shell::ShellWindow& window,
-                            const shell::ShellWindowEvent& event);
+shell::Status place_on_cursor_monitor(const shell::ShellApp& app, const shell::ShellWindow& window);
+void on_search_window_event(const shell::ShellWindow& window, const shell::ShellWindowEvent& event);
 bool on_search_download(const shell::ShellWindow& webview, shell::DownloadEvent& event);
 
 // The corner that centres a window of outer size (w, h) on a monitor, 15 px below its middle.

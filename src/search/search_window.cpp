@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "search/search_events.hpp"
-#include "search/search_toggle.hpp"
 #include "lib/main_window.hpp"
 #include "lib/workspace_config.hpp"
+#include "search/search_events.hpp"
+#include "search/search_toggle.hpp"
 #include "shell/os.hpp"
 
 namespace kestro_lib {

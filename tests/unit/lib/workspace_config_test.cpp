@@ -32,7 +32,7 @@ const std::string kInvalid = kestro_lib::kReasonInvalidUrl;
 const std::string kUnknown = kestro_lib::kReasonUnknownEnv;
 
 class WorkspaceConfigTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("KESTRO_ENV");
         unsetenv("KESTRO_DASHBOARD_URL");
