@@ -14,9 +14,8 @@ UrlPatternComponent compile_component(std::string_view input, const EncodingCall
     component.matcher = ComponentMatcher::build(parts, regexp, options.ignore_case);
     component.pattern = generate_pattern_string(parts, options);
     component.group_names = std::move(regexp.names);
-    component.has_regexp_groups = std::any_of(parts.begin(), parts.end(), [](const Part& part) {
-        return part.type == PartType::Regexp;
-    });
+    component.has_regexp_groups = std::any_of(
+        parts.begin(), parts.end(), [](const Part& part) { return part.type == PartType::Regexp; });
     return component;
 }
 

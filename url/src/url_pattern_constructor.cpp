@@ -179,8 +179,7 @@ class ConstructorStringParser {
         if (state_ != State::Init && next != State::Done) {
             // Components skipped on the way to a later one are empty rather than wildcards:
             // "https://a.test#top" matches only the root path, without a query.
-            const bool from_before_host = state_ == State::Protocol ||
-                                          state_ == State::Authority ||
+            const bool from_before_host = state_ == State::Protocol || state_ == State::Authority ||
                                           state_ == State::Username || state_ == State::Password;
             const bool from_before_path =
                 from_before_host || state_ == State::Hostname || state_ == State::Port;
@@ -245,8 +244,8 @@ class ConstructorStringParser {
     }
 
     void compute_protocol_matches_special_scheme() {
-        const auto protocol = compile_component(make_component_string(), canonicalize_protocol,
-                                                PatternOptions{});
+        const auto protocol =
+            compile_component(make_component_string(), canonicalize_protocol, PatternOptions{});
         protocol_is_special_ = matches_special_scheme(protocol);
     }
 

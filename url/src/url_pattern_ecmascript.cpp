@@ -1,17 +1,23 @@
 // Rewrites the ECMAScript regular expressions of URL patterns ("v" flag) in ICU's dialect.
 //
-// ICU reads most of the syntax alike; what it reads differently is rewritten:
-//   \d \w \s \b and their negations   ECMAScript's sets (ASCII digits and word characters; its own
-//                                     white space list), not ICU's Unicode ones
-//   .                                 [^\n\r\x{2028}\x{2029}]: ICU's "." also stops at \v, \f, U+0085
-//   $                                 \z: ICU's "$" also matches before a final line terminator
-//   \v \0 \uXXXX \u{X} surrogate pairs \x{...} (ICU's \v is a class, \0 an octal prefix)
-//   [] and [^]                        sets of nothing and of everything
-//   (?<name>...) \k<name>             renamed n1, n2, ...: ICU takes only ASCII alphanumeric names
-//   literals inside classes           \x{..}, since ICU gives "[:", "&", "$" and spaces meaning
-// and what ECMAScript rejects in this mode but ICU would accept (identity escapes such as \m or
-// \H, lone "{", "}" or "]", unescaped syntax characters in a class) is rejected here.
-// Not expressible: \q{...} string alternatives, and lookbehind of unbounded length.
+// ICU reads most of the syntax alike. What it reads differently is rewritten:
+// - \d \w \s \b and their negations become ECMAScript's sets (ASCII digits and word characters,
+//   its own white space list) instead of ICU's Unicode ones;
+// - "." becomes [^\n\r\x{2028}\x{2029}], as ICU's also stops at \v, \f and U+0085;
+// - "$" becomes \z, as ICU's also matches before a final line terminator;
+// - \v, \0, \uXXXX, \u{X} and escaped surrogate pairs become \x{...} (ICU's \v is a class, \0 an
+//   octal prefix);
+// - [] and [^] become sets of nothing and of everything (ICU rejects both);
+// - group names become n1, n2, ... (ICU takes only ASCII alphanumeric ones), \k<name> with them;
+// - literals inside classes become \x{...}, since ICU gives "[:", "&", "$" and spaces meaning.
+// What this mode of ECMAScript rejects but ICU would accept is rejected here: identity escapes
+// such as \m or \H, lone "{", "}" or "]", unescaped syntax characters in a class.
+//
+// Left as ICU does it: lookbehind must have a bounded length; a back-reference to a group that
+// did not take part fails rather than matching ""; a group inside a repeated group keeps its value
+// from an earlier iteration. \q{...} string alternatives cannot be written at all. A quantified
+// iteration that matches nothing, which ECMAScript rejects, is handled where it shows: see
+// ComponentMatcher.
 #include "url_pattern_ecmascript.hpp"
 
 #include <algorithm>
@@ -132,7 +138,8 @@ class Translator {
             ++j;
             digits();
         }
-        if (!ok || j >= s_.size() || s_[j] != '}') fail("incomplete quantifier in regular expression");
+        if (!ok || j >= s_.size() || s_[j] != '}')
+            fail("incomplete quantifier in regular expression");
         out_.append(s_.substr(i_, j + 1 - i_));
         i_ = j + 1;
     }
@@ -357,6 +364,8 @@ class Translator {
             }
             if (c == '[') {
                 body += character_class();
+            } else if (at("&&&")) {
+                fail("\"&&&\" is reserved in a character class");
             } else if (at("&&") || at("--")) {
                 body.append(s_.substr(i_, 2));
                 i_ += 2;

@@ -41,7 +41,11 @@ std::shared_ptr<const icu::RegexPattern> compile_icu(const std::string& ecmascri
 ComponentMatcher ComponentMatcher::build(const PartList& parts, const GeneratedRegexp& regexp,
                                          bool ignore_case) {
     ComponentMatcher m;
-    m.group_count_ = regexp.names.size();
+    for (const Part& part : parts) {
+        if (part.type == PartType::FixedText) continue;
+        m.empty_means_unset_.push_back(part.modifier == PartModifier::Optional &&
+                                       part.prefix.empty() && part.suffix.empty());
+    }
     const Part* only = parts.size() == 1 ? &parts[0] : nullptr;
     if (parts.empty()) {
         m.kind_ = Kind::Empty;
@@ -56,8 +60,8 @@ ComponentMatcher ComponentMatcher::build(const PartList& parts, const GeneratedR
                !ignore_case) {
         m.kind_ = Kind::PrefixedAny;
         m.text_ = only->prefix;
-        m.may_be_empty_ = only->modifier == PartModifier::Optional ||
-                          only->modifier == PartModifier::ZeroOrMore;
+        m.may_be_empty_ =
+            only->modifier == PartModifier::Optional || only->modifier == PartModifier::ZeroOrMore;
     } else {
         m.kind_ = Kind::Regex;
         m.regex_ = compile_icu(regexp.source, ignore_case);
@@ -90,6 +94,7 @@ std::optional<GroupValues> ComponentMatcher::exec(std::string_view input) const 
             return GroupValues{};
         case Kind::Any:
             if (!test(input)) return std::nullopt;
+            if (input.empty() && empty_means_unset_[0]) return GroupValues{std::nullopt};
             return GroupValues{std::string(input)};
         case Kind::PrefixedAny:
             if (!test(input)) return std::nullopt;
@@ -104,10 +109,12 @@ std::optional<GroupValues> ComponentMatcher::exec(std::string_view input) const 
     std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(text, status));
     if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
     GroupValues values;
-    values.reserve(group_count_);
-    for (std::size_t g = 1; g <= group_count_; ++g) {
+    values.reserve(empty_means_unset_.size());
+    for (std::size_t g = 1; g <= empty_means_unset_.size(); ++g) {
         const auto group = static_cast<int32_t>(g);
-        if (matcher->start(group, status) < 0 || U_FAILURE(status)) {
+        const int32_t start = matcher->start(group, status);
+        if (U_FAILURE(status) || start < 0 ||
+            (empty_means_unset_[g - 1] && matcher->end(group, status) == start)) {
             values.emplace_back(std::nullopt);
             status = U_ZERO_ERROR;
             continue;

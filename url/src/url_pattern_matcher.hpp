@@ -27,6 +27,8 @@ class ComponentMatcher {
                                   bool ignore_case);
 
     bool test(std::string_view input) const;
+    // "*": matches every value without a line terminator, which no parsed URL's components have.
+    bool is_full_wildcard() const { return kind_ == Kind::Any; }
     std::optional<GroupValues> exec(std::string_view input) const;
 
   private:
@@ -36,7 +38,10 @@ class ComponentMatcher {
     std::string text_;           // Exact: the text; PrefixedAny: the prefix
     bool may_be_empty_ = false;  // PrefixedAny: "" matches, leaving the group unset
     std::shared_ptr<const icu::RegexPattern> regex_;
-    std::size_t group_count_ = 0;
+    // Per group: whether it is "(...)?" alone. ECMAScript rejects a quantifier iteration that
+    // matches nothing, so such a group that would capture "" is skipped and left unset; ICU
+    // keeps the empty capture.
+    std::vector<bool> empty_means_unset_;
 };
 
 }  // namespace kurl::detail

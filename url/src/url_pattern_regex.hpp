@@ -15,7 +15,7 @@ inline constexpr std::string_view kFullWildcardRegexp = ".*";
 std::string escape_regexp_string(std::string_view input);
 
 struct GeneratedRegexp {
-    std::string source;  // ECMAScript syntax, anchored with ^ and $
+    std::string source;              // ECMAScript syntax, anchored with ^ and $
     std::vector<std::string> names;  // capture group i + 1 belongs to names[i]
 };
 

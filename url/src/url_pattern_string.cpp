@@ -114,9 +114,9 @@ std::string generate_pattern_string(const PartList& parts, const PatternOptions&
             result += segment_wildcard_regexp(options);
             result += ')';
         } else if (part.type == PartType::FullWildcard) {
-            if (!custom_name && (!previous || previous->type == PartType::FixedText ||
-                                 previous->modifier != PartModifier::None || grouping ||
-                                 !part.prefix.empty())) {
+            if (!custom_name &&
+                (!previous || previous->type == PartType::FixedText ||
+                 previous->modifier != PartModifier::None || grouping || !part.prefix.empty())) {
                 result += '*';
             } else {
                 result += '(';

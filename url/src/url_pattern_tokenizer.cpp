@@ -95,7 +95,8 @@ class Tokenizer {
 
     void add(TokenType type, std::size_t next_position, std::size_t value_position,
              std::size_t value_length) {
-        tokens_.push_back(Token{type, index_, std::string(input_.substr(value_position, value_length))});
+        tokens_.push_back(
+            Token{type, index_, std::string(input_.substr(value_position, value_length))});
         index_ = next_position;
     }
     void add_with_length(TokenType type, std::size_t next_position, std::size_t value_position) {
@@ -104,7 +105,8 @@ class Tokenizer {
     void add_default(TokenType type) { add_with_length(type, next_index_, index_); }
 
     void error(std::size_t next_position, std::size_t value_position) {
-        if (policy_ == TokenizePolicy::Strict) fail("invalid pattern syntax at offset " + std::to_string(index_));
+        if (policy_ == TokenizePolicy::Strict)
+            fail("invalid pattern syntax at offset " + std::to_string(index_));
         add_with_length(TokenType::InvalidChar, next_position, value_position);
     }
 
