@@ -4,16 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/assets.hpp"
 #include "shell/config.hpp"
 
 namespace kestro_lib {
 
-// Embedded page assets: the program ships no pages of its own, so this is always empty.
-struct AssetTable {
-    std::map<std::string, std::vector<unsigned char>> assets;
-    std::vector<std::string> global_hashes;
-    std::map<std::string, std::vector<std::string>> page_hashes;
-};
+// Embedded page assets: the program ships no pages of its own, so the table is always empty.
+using AssetTable = shell::AssetTable;
 
 shell::ApplicationContext build_context(AssetTable assets);
 

@@ -10,9 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/assets.hpp"
 #include "shell/result.hpp"
 
 namespace shell {
+
+class RuntimeAuthority;
 
 struct Version {
     std::uint64_t major = 0;
@@ -120,12 +123,13 @@ struct PageScript {
 struct ApplicationContext {
     ApplicationConfiguration config;
     PackageInformation package;
+    std::shared_ptr<const Assets> assets;
     std::vector<PageScript> page_scripts;
     std::vector<std::uint8_t> default_window_icon_rgba;
     std::uint32_t default_window_icon_width = 0;
     std::uint32_t default_window_icon_height = 0;
-    // The resolved page access grant; filled in by the access-grant layer.
-    std::shared_ptr<const void> runtime_authority;
+    // The resolved page access grant; without one, every command-set call is refused.
+    std::shared_ptr<const RuntimeAuthority> runtime_authority;
 };
 
 // Copy of a plugin's configuration entry; an error when absent.
