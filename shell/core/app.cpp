@@ -99,6 +99,8 @@ Result<ShellApp> build_app(AppBuilder builder, ApplicationContext context) {
         return make_error("failed to install the default menu: " + set.error().message);
     }
 
+    // The event command set is the shell's own; every application has it, first.
+    builder.plugins.insert(builder.plugins.begin(), detail::make_event_plugin());
     std::set<std::string> names;
     for (auto& plugin : builder.plugins) {
         if (!plugin) return make_error("a registered plugin is empty");

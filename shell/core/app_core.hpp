@@ -1,6 +1,7 @@
 #pragma once
 // The application's shared core: everything a ShellApp handle points at.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,15 @@
 
 namespace shell::detail {
 
+// An event listener that the page of a web view registered: the page's own handler number and
+// the listener id the page was given for it.
+struct PageListener {
+    ListenerId id = 0;
+    std::string name;
+    std::string target;  // a window label
+    std::uint64_t handler = 0;
+};
+
 struct WindowRecord {
     std::string label;
     WindowId id = 0;
@@ -31,6 +41,8 @@ struct WindowRecord {
     DownloadHandler on_download;
     NavigationHandler on_navigation;
     WindowEventHandler on_window_event;
+    // Guarded by `mutex`; emptied when a new top-level document replaces the page.
+    std::vector<PageListener> page_listeners;
 };
 
 struct ListenerEntry {
@@ -107,6 +119,19 @@ void add_open_urls_handler(AppCore& core, OpenUrlsHandler handler);
 
 // Hands one menu event (application menu or tray menu) to every menu-event handler, in order.
 void dispatch_menu_event(const ShellApp& app, const std::string& id);
+
+// The event-name rule as a status with the text that pages and callers get.
+Status check_event_name(std::string_view name);
+
+// Page listeners of a web view (events.cpp). Adding one checks the name and takes the next
+// listener id; removing an unknown one does nothing.
+Result<ListenerId> add_page_listener(const ShellWindow& webview, std::string_view name,
+                                     std::string target, std::uint64_t handler);
+void remove_page_listener(const ShellWindow& webview, std::string_view name, ListenerId id);
+void clear_page_listeners(WindowRecord& record);
+
+// The command set "event", which every application has (event_commands.cpp).
+std::shared_ptr<Plugin> make_event_plugin();
 
 // The handle of a core that callbacks hold weakly; empty when the application is gone.
 inline ShellApp lock_app(const std::weak_ptr<AppCore>& weak) {

@@ -35,6 +35,23 @@ Status check_command_access(const ShellApp& app, const CommandRequest& request) 
     return {};
 }
 
+// Page messages nest no deeper than this: writing a value out again recurses once per level.
+constexpr int kMaxMessageDepth = 128;
+
+// A discarded value when the text is not JSON or nests too deeply.
+nlohmann::json parse_message_body(const std::string& text) {
+    bool too_deep = false;
+    auto body = nlohmann::json::parse(
+        text,
+        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            too_deep = too_deep || depth > kMaxMessageDepth;
+            return !too_deep;
+        },
+        false);
+    if (too_deep) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return body;
+}
+
 }  // namespace
 
 void resolve_command(const CommandRequest& request, nlohmann::json value) {
@@ -60,13 +77,14 @@ CommandRequest make_command_request(ShellWindow webview, std::string command, nl
 }
 
 void dispatch_command(const ShellApp& app, CommandRequest request) {
-    if (auto allowed = check_command_access(app, request); !allowed) {
-        reject_command(request, allowed.error().message);
-        return;
-    }
     constexpr std::string_view kPluginPrefix = "plugin:";
     const std::string_view command = request.command;
     if (command.starts_with(kPluginPrefix)) {
+        // Command sets answer to the access grant; the program's own commands do not.
+        if (auto allowed = check_command_access(app, request); !allowed) {
+            reject_command(request, allowed.error().message);
+            return;
+        }
         const auto bar = command.find('|');
         const auto name = command.substr(kPluginPrefix.size(), bar == std::string_view::npos
                                                                    ? std::string_view::npos
@@ -95,9 +113,11 @@ void dispatch_command(const ShellApp& app, CommandRequest request) {
 
 void handle_page_message(const ShellWindow& webview, PageMessage message) {
     auto reply = std::move(message.reply);
-    auto body = nlohmann::json::parse(message.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("cmd") ||
-        !body["cmd"].is_string()) {
+    auto body = parse_message_body(message.body);
+    const bool well_formed = !body.is_discarded() && body.is_object() && body.contains("cmd") &&
+                             body["cmd"].is_string() &&
+                             (!body.contains("args") || body["args"].is_object());
+    if (!well_formed) {
         if (reply) reply(false, nlohmann::json("invalid command message").dump());
         return;
     }

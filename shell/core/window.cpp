@@ -85,8 +85,10 @@ BackendWindowCallbacks make_window_callbacks(const std::weak_ptr<AppCore>& weak,
             record->on_download = nullptr;
             record->on_navigation = nullptr;
             record->on_window_event = nullptr;
+            record->page_listeners.clear();
         }
     });
+    cb.page_committed = detail::guarded([record] { detail::clear_page_listeners(*record); });
     cb.page_message = detail::guarded([weak, record](PageMessage message) {
         auto app = detail::lock_app(weak);
         if (!app || record->closed) return;

@@ -20,6 +20,8 @@ namespace shell::gtk {
 
 // One window with its web view. GTK owns the widgets; the record lives until "destroy".
 class GtkBackend;
+struct TrayIcons;  // tray.cpp
+struct KeyGrabs;   // global_shortcut.cpp
 
 struct WindowState {
     GtkBackend* backend = nullptr;
@@ -29,7 +31,7 @@ struct WindowState {
     WebKitWebView* view = nullptr;
     BackendWindowCallbacks callbacks;
     LogicalSize default_size;
-    bool closing = false;  // a close asked for by the program: no close request, just destroy
+    bool closing = false;  // destroy under way: later operations and close requests are refused
     // The current provisional main-frame load was judged at its response.
     bool response_judged = false;
     // WebKit reports "finished" for a failed or refused load too; that is not a loaded page.
@@ -38,6 +40,8 @@ struct WindowState {
     bool start_reported = false;
     std::optional<PhysicalPosition> last_position;
     std::optional<PhysicalSize> last_size;
+    // The key of the current top-level document's bridge; empty until the first commit.
+    std::string bridge_key;
 };
 
 struct MenuState {
@@ -76,6 +80,14 @@ class GtkBackend final : public Backend {
 
     Status set_app_menu(const Menu& menu, const PackageInformation& package) override;
     Status open_external(const std::string& url) override;
+    Result<std::uint64_t> create_tray(const RgbaImage& icon, bool is_template,
+                                      const std::optional<Menu>& menu, bool menu_on_left_click,
+                                      std::function<void(const TrayPointerEvent&)> pointer,
+                                      std::function<void(const std::string& id)> menu_item) override;
+    Status grab_shortcut(const Shortcut& shortcut,
+                         std::function<void(ShortcutPhase phase)> on_event) override;
+    void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
+                     MessageButtons buttons, std::function<void(bool ok)> done) override;
 
     // ---- for the backend's own parts ----
     WindowState* find(WindowId id);
@@ -108,6 +120,9 @@ class GtkBackend final : public Backend {
     std::optional<std::pair<Menu, PackageInformation>> pending_menu_;
     bool downloads_connected_ = false;
     bool primary_ = false;  // this process owns the application id
+    // Shared pointers: their types are complete only in their own files.
+    std::shared_ptr<TrayIcons> trays_;
+    std::shared_ptr<KeyGrabs> key_grabs_;
 
     friend struct LoopSignals;
 };
@@ -116,6 +131,10 @@ class GtkBackend final : public Backend {
 // webview.cpp
 WebKitWebView* make_web_view(GtkBackend& backend, WindowState& state, const WindowOptions& options,
                              const std::vector<PageScript>& scripts);
+// page_messages.cpp
+void connect_page_messages(WindowState& state, WebKitUserContentManager* manager);
+// A committed top-level load: the new document's bridge gets a key of its own.
+void start_page_bridge(WindowState& state);
 // downloads.cpp
 void connect_downloads(GtkBackend& backend);
 // screen.cpp
@@ -127,6 +146,8 @@ Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, c
 void apply_menubar(GtkBackend& backend, WindowState& state);
 // window_events.cpp
 void connect_window_events(GtkBackend& backend, WindowState& state);
+// Asks the window's handler whether it may close; true when the handler prevented it.
+bool close_prevented(WindowState& state);
 
 // The window that shows the application menubar; the borderless pop-ups do not.
 inline constexpr const char* kMenubarWindowLabel = "main";

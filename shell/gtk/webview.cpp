@@ -26,6 +26,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
             state.start_reported = false;
             break;
         case WEBKIT_LOAD_COMMITTED:
+            // A new document: the old one's key and page listeners go before it can use them.
+            start_page_bridge(state);
+            if (state.callbacks.page_committed) state.callbacks.page_committed();
             report_start(state, webkit_web_view_get_uri(view));
             break;
         case WEBKIT_LOAD_FINISHED:
@@ -146,18 +149,19 @@ void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageS
 
 }  // namespace
 
-void connect_page_messages(WindowState& state, WebKitUserContentManager* manager);
-
 WebKitWebView* make_web_view(GtkBackend&, WindowState& state, const WindowOptions& options,
                              const std::vector<PageScript>& scripts) {
     auto manager = adopt_object(webkit_user_content_manager_new());
-    add_page_scripts(manager.get(), scripts);
+    // The transport first, so that it listens before any page script can call.
     connect_page_messages(state, manager.get());
+    add_page_scripts(manager.get(), scripts);
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager.get(), nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+    // A page restored from the back-forward cache would keep listeners that its commit dropped.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);

@@ -56,12 +56,6 @@ void center_in_work_area(WindowState& state) {
                     area->y + (area->height - height) / 2);
 }
 
-gboolean destroy_now(gpointer data) {
-    gtk_widget_destroy(GTK_WIDGET(data));
-    g_object_unref(data);
-    return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
@@ -205,10 +199,19 @@ Status GtkBackend::set_position(WindowId id, PhysicalPosition position) {
 Status GtkBackend::close(WindowId id) {
     auto state = lookup(id);
     if (!state) return state.error();
-    // The program's own close really closes: it bypasses the close request (which the program may
-    // answer by hiding) and destroys the window from the loop, after the caller has returned.
-    (*state)->closing = true;
-    g_idle_add(destroy_now, g_object_ref((*state)->window));
+    // Like the window manager's close button, but also for a window that was never shown (GTK's
+    // own close needs a realised window): the handler may keep the window, else it is destroyed.
+    // From the loop, after the caller has returned; the window may be gone by then.
+    const bool posted = post([this, id] {
+        WindowState* target = find(id);
+        if (!target || target->closing || close_prevented(*target)) return;
+        // The handler may have destroyed the window itself.
+        target = find(id);
+        if (!target || target->closing) return;
+        target->closing = true;
+        gtk_widget_destroy(GTK_WIDGET(target->window));
+    });
+    if (!posted) return make_error("the event loop has ended");
     return {};
 }
 

@@ -14,12 +14,7 @@ void emit(WindowState& state, ShellWindowEvent& event) {
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     if (state.closing) return FALSE;
-    bool prevented = false;
-    ShellWindowEvent event;
-    event.kind = ShellWindowEvent::Kind::CloseRequested;
-    event.close_prevented = &prevented;
-    emit(state, event);
-    return prevented ? TRUE : FALSE;
+    return close_prevented(state) ? TRUE : FALSE;
 }
 
 gboolean on_focus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
@@ -84,6 +79,15 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 }  // namespace
+
+bool close_prevented(WindowState& state) {
+    bool prevented = false;
+    ShellWindowEvent event;
+    event.kind = ShellWindowEvent::Kind::CloseRequested;
+    event.close_prevented = &prevented;
+    emit(state, event);
+    return prevented;
+}
 
 void connect_window_events(GtkBackend&, WindowState& state) {
     GtkWidget* widget = GTK_WIDGET(state.window);

@@ -53,6 +53,7 @@ class SessionBus:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 class DashboardServer:

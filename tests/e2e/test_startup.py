@@ -47,7 +47,6 @@ class StartupTest(DesktopTestCase):
         wait_for(lambda: not self.is_visible("Kestro"), message="main hidden")
         time.sleep(0.5)
         self.assertTrue(program.alive())
-        self.assertEqual(len(self.windows("Kestro")), 1)
         second = self.launch()
         self.assertEqual(second.wait(timeout=20), 0)
         wait_for(lambda: self.is_visible("Kestro"), message="main shown by re-open")

@@ -39,6 +39,9 @@ struct BackendWindowCallbacks {
     // Window events; for CloseRequested the handler may set *close_prevented.
     std::function<void(ShellWindowEvent& event)> window_event;
     std::function<void(PageMessage message)> page_message;
+    // A new top-level document replaced the page (a committed load, not a same-document one):
+    // whatever the old page registered with the shell is gone with it.
+    std::function<void()> page_committed;
 };
 
 // Application-level callbacks of the loop, called on the main thread.

@@ -55,6 +55,7 @@ Result<std::shared_ptr<Updater>> get_updater(const ShellApp& app);
 using UpdateCheckResult = std::variant<std::monostate, AvailableUpdate, UpdaterError>;
 asio::awaitable<UpdateCheckResult> check_for_update(std::shared_ptr<Updater> updater);
 
+// Called once per received chunk, on a thread of the blocking pool.
 using DownloadProgress = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
 using DownloadFinished = std::function<void()>;
 // Download, verify and install, stopping at the first failing step.

@@ -631,4 +631,11 @@ void FakeBackend::page_message(std::string_view label, std::string top_page_url,
     });
 }
 
+void FakeBackend::page_committed(std::string_view label) {
+    on_loop([&] {
+        auto cb = callbacks_of(label);
+        if (cb.page_committed) cb.page_committed();
+    });
+}
+
 }  // namespace shell::fake

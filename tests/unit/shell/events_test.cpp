@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "page_calls.hpp"
 #include "shell/events.hpp"
 #include "test_app.hpp"
 
@@ -49,9 +50,12 @@ TEST(EventBus, PagesGetTheEventBeforeNativeListeners) {
     auto t = make_test_app();
     std::vector<std::string> log_when_heard;
     std::string payload_seen;
+    testing::PageReplies replies;
     run_in_loop(t.app, [&] {
         ASSERT_TRUE(build_webview_window(t.app, ShellWindowBuilder("main", "https://d.test/")));
         ASSERT_TRUE(build_webview_window(t.app, ShellWindowBuilder("search", "https://d.test/s")));
+        testing::page_listen(*t.fake, "main", "search-window-open", 1, replies);
+        testing::page_listen(*t.fake, "search", "search-window-open", 1, replies);
         t.fake->clear_log();
         ASSERT_TRUE(listen_event(t.app, "search-window-open", [&](const EventPayload& p) {
             log_when_heard = t.fake->log();
@@ -62,9 +66,9 @@ TEST(EventBus, PagesGetTheEventBeforeNativeListeners) {
     ASSERT_EQ(log_when_heard.size(), 2u);
     const std::string script =
         R"(window.__kestroDispatch && window.__kestroDispatch({event: "search-window-open", )"
-        R"(payload: {"open":true}, target: null}))";
-    EXPECT_EQ(log_when_heard[0], "eval main " + script);
-    EXPECT_EQ(log_when_heard[1], "eval search " + script);
+        R"(payload: {"open":true}, target: null, listeners: )";
+    EXPECT_EQ(log_when_heard[0], "eval main " + script + "[[1,1]]})");
+    EXPECT_EQ(log_when_heard[1], "eval search " + script + "[[1,2]]})");
     EXPECT_EQ(payload_seen, R"({"open":true})");
 }
 
@@ -79,6 +83,9 @@ TEST(EventBus, TargetedEventsReachTheTargetAndApplicationWideListeners) {
         add(listen_event(main, "ping", [&](const EventPayload&) { heard.push_back("main"); }));
         add(listen_event(search, "ping", [&](const EventPayload&) { heard.push_back("search"); }));
         add(listen_event(t.app, "other", [&](const EventPayload&) { heard.push_back("other"); }));
+        testing::PageReplies replies;
+        testing::page_listen(*t.fake, "main", "ping", 1, replies);
+        testing::page_listen(*t.fake, "search", "ping", 1, replies);
 
         ASSERT_TRUE(emit_event(t.app, "ping", nullptr));
         heard.push_back("|");
@@ -111,6 +118,8 @@ TEST(EventBus, AnEmitFromAWorkerQueuesPageDeliveryOnTheLoop) {
     std::thread worker;
     testing::start_in_loop(t.app, [&] {
         ASSERT_TRUE(build_webview_window(t.app, ShellWindowBuilder("main", "https://d.test/")));
+        testing::PageReplies replies;
+        testing::page_listen(*t.fake, "main", "search-window-open", 1, replies);
         t.fake->clear_log();
         worker = std::thread([&] {
             (void)emit_event(t.app, "search-window-open", false);

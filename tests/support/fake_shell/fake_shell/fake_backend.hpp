@@ -117,6 +117,8 @@ class FakeBackend : public Backend {
     bool shortcut(const Shortcut& shortcut, ShortcutPhase phase);
     void page_message(std::string_view label, std::string top_page_url, std::string body,
                       std::function<void(bool ok, const std::string& json)> reply);
+    // A new top-level document committed in the web view (what the old page registered is gone).
+    void page_committed(std::string_view label);
 
   private:
     struct Entry {

@@ -1,0 +1,34 @@
+#pragma once
+// Blocking HTTP GET for the updater (libcurl), to be called off the worker pool. Every URL, the
+// redirect targets included, must pass the updater's URL rule.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/result.hpp"
+
+namespace shell::detail {
+
+struct HttpRequest {
+    std::string url;
+    std::map<std::string, std::string> headers;
+    std::string user_agent;
+    std::size_t max_body = 0;               // larger bodies fail the request
+    std::chrono::seconds total_timeout{0};  // 0: none (a stalled transfer still times out)
+    // Each received chunk of a 2xx body, with the announced total length.
+    std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)> on_chunk;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::vector<std::uint8_t> body;  // empty unless the status is 2xx
+};
+
+// An error only for transport failures; any HTTP status is a response.
+Result<HttpResponse> http_get(const HttpRequest& request);
+
+}  // namespace shell::detail

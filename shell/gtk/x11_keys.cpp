@@ -1,0 +1,56 @@
+#include "x11_keys.hpp"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace shell::gtk {
+
+namespace {
+
+Display* x_display(GdkWindow* window) {
+    return GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+}
+
+}  // namespace
+
+GdkWindow* x_root_window() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+    return gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+}
+
+std::uint32_t x_keycode_for(GdkWindow* root, std::uint32_t keysym) {
+    return XKeysymToKeycode(x_display(root), keysym);
+}
+
+bool x_grab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks) {
+    GdkDisplay* display = gdk_window_get_display(root);
+    const Window window = GDK_WINDOW_XID(root);
+    // A combination held by another client fails asynchronously with BadAccess; the trap syncs
+    // with the server and reports it here.
+    gdk_x11_display_error_trap_push(display);
+    for (std::uint32_t mask : masks) {
+        XGrabKey(x_display(root), static_cast<int>(keycode), mask, window, False, GrabModeAsync,
+                 GrabModeAsync);
+    }
+    if (gdk_x11_display_error_trap_pop(display) == Success) return true;
+    x_ungrab_key(root, keycode, masks);
+    return false;
+}
+
+void x_ungrab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks) {
+    GdkDisplay* display = gdk_window_get_display(root);
+    gdk_x11_display_error_trap_push(display);
+    for (std::uint32_t mask : masks) {
+        XUngrabKey(x_display(root), static_cast<int>(keycode), mask, GDK_WINDOW_XID(root));
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+std::optional<XKeyEventFields> x_key_event(const GdkXEvent* xevent) {
+    const auto* event = reinterpret_cast<const XEvent*>(xevent);
+    if (event->type != KeyPress && event->type != KeyRelease) return std::nullopt;
+    return XKeyEventFields{event->type == KeyPress, event->xkey.keycode, event->xkey.state};
+}
+
+}  // namespace shell::gtk

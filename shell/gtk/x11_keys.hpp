@@ -1,0 +1,31 @@
+#pragma once
+// Kept apart: Xlib's macros (Status, None, Bool) clash with the shell's names.
+#include <gdk/gdk.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace shell::gtk {
+
+// The default display's root window; null when the display is not an X11 one.
+GdkWindow* x_root_window();
+
+// The keycode of the key that gives `keysym` on the current keyboard; 0 when none does.
+std::uint32_t x_keycode_for(GdkWindow* root, std::uint32_t keysym);
+
+// Grabs the key on the root window under every mask; false when the server refused any of them
+// (another client holds the combination), and then none of them is kept.
+bool x_grab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks);
+void x_ungrab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks);
+
+struct XKeyEventFields {
+    bool pressed = false;
+    std::uint32_t keycode = 0;
+    std::uint32_t state = 0;
+};
+
+// The fields of a raw KeyPress or KeyRelease; none for any other event.
+std::optional<XKeyEventFields> x_key_event(const GdkXEvent* xevent);
+
+}  // namespace shell::gtk

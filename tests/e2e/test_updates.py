@@ -1,0 +1,259 @@
+"""Update checks of the real program: the default build (no updater settings) and a variant built
+with a loopback update service compiled in (see update_variant.py)."""
+import base64
+import fcntl
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import stat
+import threading
+import time
+import unittest
+
+import harness
+import update_variant
+from harness import DesktopTestCase, wait_for
+
+FIXTURES = update_variant.FIXTURES
+BUILD_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(harness.KESTRO_BIN)))
+OLD_PROGRAM = b"old program\n"
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+class UpdateService:
+    """The loopback update service: canned answers by path, and every path asked for."""
+
+    def __init__(self, port):
+        self.routes = {}
+        self.paths = []
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                service.paths.append(self.path)
+                status, body = service.routes.get(self.path, (404, b"not found"))
+                self.send_response(status)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        socketserver.TCPServer.allow_reuse_address = True
+        self.server = wait_for(lambda: self._bind(Handler, port), timeout=60,
+                               message=f"port {port} free for the update service")
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    @staticmethod
+    def _bind(handler, port):
+        try:
+            return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        except OSError:
+            return None
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class PageCalls:
+    """Page calls through the sample page's test hook, started without waiting for them."""
+
+    def __init__(self, case):
+        self.case = case
+        self.count = 0
+
+    def start(self, expression):
+        self.count += 1
+        ident = f"call{self.count}-{time.monotonic_ns()}"
+        self.case.server.act({"eval": expression, "id": ident})
+        return ident
+
+    def result(self, ident):
+        return next((r for r in self.case.server.reports("eval") if r.get("id") == ident), None)
+
+
+class UpdateDialogs:
+    def dialog(self, title, timeout=20):
+        return wait_for(lambda: self.windows(title, visible_only=True), timeout=timeout,
+                        message=f"the dialog {title!r}")[0]
+
+    def answer(self, title, key):
+        window = self.dialog(title)
+        # Separate commands: a chained "windowfocus ... key" can leave the key held down.
+        self.xdotool("windowfocus", "--sync", window, check=True)
+        self.xdotool("key", key, check=True)
+        wait_for(lambda: not self.windows(title, visible_only=True), timeout=10,
+                 message=f"{title!r} dismissed")
+
+    def require_bridge(self, program):
+        program.wait_line("Kestro main page loaded: ")
+        loaded = wait_for(lambda: self.server.reports("loaded"), message="page report")
+        if not loaded[0].get("hasBridge"):
+            self.skipTest("the page bridge (window.kestroDesktop) is not in this build yet")
+
+    def check_from_page(self, dialog_title):
+        """Starts the page's check_for_updates call and waits for its dialog."""
+        call = self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
+
+        def dialog_or_answer():
+            return self.windows(dialog_title, visible_only=True) or self.calls.result(call)
+        wait_for(dialog_or_answer, timeout=20, message=f"the dialog {dialog_title!r}")
+        early = self.calls.result(call)
+        if early and not early.get("ok") and "bridge is not available" in early.get("error", ""):
+            self.skipTest(f"the page bridge does not answer yet: {early['error']}")
+        self.assertIsNone(early, "the call must wait for the dialog")
+        return call
+
+
+class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.calls = PageCalls(self)
+
+    def test_page_check_shows_not_configured_and_resolves_after_dismissal(self):
+        program = self.launch()
+        self.require_bridge(program)
+        call = self.check_from_page("Kestro Updates")
+        time.sleep(0.5)
+        self.assertIsNone(self.calls.result(call), "the call must wait for the dialog")
+        self.answer("Kestro Updates", "Return")
+        result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(result, {**result, "ok": True, "value": None})
+        time.sleep(6)  # past the time of a scheduled check: none runs in this build
+        self.assertNotIn("update", program.stdout().lower())
+        self.assertEqual(program.stderr(), "")
+
+
+@unittest.skipUnless(shutil.which("cmake"), "cmake is needed to build the update variant")
+class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = update_variant.build(BUILD_ROOT)
+
+    def setUp(self):
+        # The port and the install path are compiled in: one run at a time on this machine.
+        self.lock = open("/tmp/kestro-e2e-update.lock", "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)
+        self.addCleanup(self.lock.close)
+        super().setUp()
+        self.calls = PageCalls(self)
+        shutil.rmtree(update_variant.INSTALL_DIR, ignore_errors=True)
+        os.makedirs(update_variant.INSTALL_DIR)
+        self.addCleanup(shutil.rmtree, update_variant.INSTALL_DIR, True)
+        with open(update_variant.INSTALL_PATH, "wb") as f:
+            f.write(OLD_PROGRAM)
+        self.manifest_path = None
+
+    def launch_variant(self):
+        saved = harness.KESTRO_BIN
+        harness.KESTRO_BIN = self.binary
+        try:
+            return self.launch()
+        finally:
+            harness.KESTRO_BIN = saved
+
+    def serve(self, version, package=None, package_status=200):
+        service = UpdateService(update_variant.UPDATE_PORT)
+        self.addCleanup(service.stop)
+        arch = os.uname().machine
+        self.manifest_path = f"/linux/{arch}/0.5.0/latest.json"
+        package_url = f"http://127.0.0.1:{update_variant.UPDATE_PORT}/kestro-{version}.bin"
+        signature = base64.b64encode(fixture("package.bin.minisig")).decode()
+        manifest = {"version": version, "notes": "", "pub_date": "2024-05-01T10:00:00Z",
+                    "platforms": {f"linux-{arch}": {"url": package_url, "signature": signature}}}
+        service.routes[self.manifest_path] = (200, json.dumps(manifest).encode())
+        if package is not None:
+            service.routes[f"/kestro-{version}.bin"] = (package_status, package)
+        self.package_path = f"/kestro-{version}.bin"
+        return service
+
+    def installed(self):
+        with open(update_variant.INSTALL_PATH, "rb") as f:
+            return f.read()
+
+    def test_no_newer_release(self):
+        service = self.serve("0.5.0")
+        program = self.launch_variant()
+        program.wait_line("No updates available")
+        self.assertIn("Running startup update check...", program.lines())
+        self.assertEqual(service.paths, [self.manifest_path])
+        self.require_bridge(program)
+        call = self.check_from_page("No Updates Available")
+        self.answer("No Updates Available", "Return")
+        wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(service.paths, [self.manifest_path] * 2)
+
+    def test_unreachable_service(self):
+        program = self.launch_variant()
+        program.wait_line("Silent update check failed: ")
+        line = next(l for l in program.lines() if l.startswith("Silent update check failed: "))
+        self.assertIn("127.0.0.1", line)
+        self.require_bridge(program)
+        call = self.check_from_page("Update Check Failed")
+        self.answer("Update Check Failed", "Return")
+        wait_for(lambda: self.calls.result(call), message="the page call's answer")
+
+    def test_accepted_update_is_installed_whole(self):
+        package = fixture("package.bin")
+        service = self.serve("0.6.0", package)
+        program = self.launch_variant()
+        program.wait_line("Update available: 0.6.0")
+        self.answer("Update Available", "Return")
+        program.wait_line("Update download finished")
+        wait_for(lambda: self.installed() == package, message="the package installed")
+        mode = os.stat(update_variant.INSTALL_PATH).st_mode
+        self.assertEqual(stat.S_IMODE(mode), 0o755)
+        self.assertEqual(service.paths, [self.manifest_path, self.package_path])
+        self.assertTrue(program.alive(), "the running program carries on")
+        self.assertEqual(sorted(os.listdir(update_variant.INSTALL_DIR)),
+                         [".kestro.install-lock", "kestro"])
+
+    def test_tampered_package_is_not_installed(self):
+        self.serve("0.6.0", fixture("package.bin") + b"#")
+        program = self.launch_variant()
+        self.answer("Update Available", "Return")
+        program.wait_line("Update download finished")
+        time.sleep(1)
+        self.assertEqual(self.installed(), OLD_PROGRAM)
+        self.assertEqual(os.listdir(update_variant.INSTALL_DIR), ["kestro"])
+        self.assertFalse(self.windows("Update Check Failed"))
+
+    def test_missing_package_prints_nothing(self):
+        service = self.serve("0.6.0", b"gone", package_status=404)
+        program = self.launch_variant()
+        self.answer("Update Available", "Return")
+        wait_for(lambda: self.package_path in service.paths, message="the package request")
+        time.sleep(1)
+        self.assertNotIn("Update download finished", program.stdout())
+        self.assertEqual(self.installed(), OLD_PROGRAM)
+
+    def test_declined_offer_downloads_nothing_and_page_call_waits_for_install(self):
+        package = fixture("package.bin")
+        service = self.serve("0.6.0", package)
+        program = self.launch_variant()
+        self.answer("Update Available", "Escape")
+        time.sleep(1.5)
+        self.assertEqual(service.paths, [self.manifest_path])
+        self.assertNotIn("Update download finished", program.stdout())
+        self.assertEqual(self.installed(), OLD_PROGRAM)
+        # The same release is offered again by the next check; the page's call ends only once
+        # the accepted update is installed.
+        self.require_bridge(program)
+        call = self.check_from_page("Update Available")
+        self.answer("Update Available", "Return")
+        result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(result["value"], None)
+        self.assertEqual(self.installed(), package)
+
+
+if __name__ == "__main__":
+    unittest.main()
