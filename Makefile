@@ -1,7 +1,10 @@
 # Two entry points for a new machine: `make run` and `make test`. Both install what they need.
+# `make package` builds the Debian package; `make fuzz` and `make bench` run the fuzzers and the
+# benchmarks.
 BUILD_DIR ?= build
+RELEASE_DIR ?= build-release
 
-.PHONY: run test deps build
+.PHONY: run test deps build package fuzz bench
 
 deps:
 	@bash scripts/install-deps
@@ -14,3 +17,13 @@ run: build
 
 test: deps
 	@bash scripts/test
+
+package: deps
+	@bash scripts/build $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BUILD_TESTS=OFF
+	@cd $(RELEASE_DIR) && cpack -G DEB
+
+fuzz:
+	@bash scripts/fuzz
+
+bench:
+	@bash scripts/bench

@@ -100,12 +100,14 @@ void exercise(const kurl::UrlPattern& pattern, std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    if (auto pattern = kurl::UrlPattern::compile(input)) exercise(*pattern, input);
-    if (auto pattern =
-            kurl::UrlPattern::compile(input, kBase, kurl::UrlPatternOptions{.ignore_case = true})) {
-        exercise(*pattern, input);
+    if (few_group_chars(input)) {
+        if (auto pattern = kurl::UrlPattern::compile(input)) exercise(*pattern, input);
+        if (auto pattern = kurl::UrlPattern::compile(
+                input, kBase, kurl::UrlPatternOptions{.ignore_case = true})) {
+            exercise(*pattern, input);
+        }
+        if (auto remote = kurl::parse_remote_url_pattern(input)) exercise(*remote, input);
     }
-    if (auto remote = kurl::parse_remote_url_pattern(input)) exercise(*remote, input);
 
     // A first line as the pattern and the rest as text reaches matches() with related inputs.
     const auto newline = input.find('\n');

@@ -99,8 +99,10 @@ Result<ShellApp> build_app(AppBuilder builder, ApplicationContext context) {
         return make_error("failed to install the default menu: " + set.error().message);
     }
 
-    // The event command set is the shell's own; every application has it, first.
-    builder.plugins.insert(builder.plugins.begin(), detail::make_event_plugin());
+    // The core command sets are the shell's own; every application has them, first.
+    builder.plugins.insert(builder.plugins.begin(),
+                           {detail::make_event_plugin(), detail::make_path_plugin(),
+                            detail::make_resources_plugin(), detail::make_window_plugin()});
     std::set<std::string> names;
     for (auto& plugin : builder.plugins) {
         if (!plugin) return make_error("a registered plugin is empty");

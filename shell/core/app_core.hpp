@@ -13,6 +13,7 @@
 
 #include <asio/thread_pool.hpp>
 
+#include "resources.hpp"
 #include "shell/app.hpp"
 #include "shell/backend.hpp"
 #include "shell/events.hpp"
@@ -91,6 +92,9 @@ struct AppCore {
 
     std::atomic<bool> loop_ended{false};
 
+    // Native objects the pages hold by number, by window.
+    ResourceTable resources;
+
     Runtime runtime;
 
     // Drops every program closure the core holds, so that handles captured in them are released.
@@ -132,6 +136,10 @@ void clear_page_listeners(WindowRecord& record);
 
 // The command set "event", which every application has (event_commands.cpp).
 std::shared_ptr<Plugin> make_event_plugin();
+// The other core command sets every application has, in their own files.
+std::shared_ptr<Plugin> make_path_plugin();
+std::shared_ptr<Plugin> make_resources_plugin();
+std::shared_ptr<Plugin> make_window_plugin();
 
 // The handle of a core that callbacks hold weakly; empty when the application is gone.
 inline ShellApp lock_app(const std::weak_ptr<AppCore>& weak) {

@@ -4,7 +4,9 @@
 #include <atomic>
 
 #include "app_core.hpp"
+#include "shell/acl.hpp"
 #include "shell/detail/bridge.hpp"
+#include "url/url.hpp"
 
 namespace shell {
 
@@ -28,11 +30,23 @@ void answer(const CommandRequest& request, bool ok, nlohmann::json value) {
     if (sink) sink(ok, value);
 }
 
-// Where page-access checks are made before any command runs. Nothing is refused yet.
-Status check_command_access(const ShellApp& app, const CommandRequest& request) {
-    (void)app;
-    (void)request;
-    return {};
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Decides a command-set call from the access grant alone, before anything of the command runs. The
+// caller is the top-level page that really sent the message; a page URL that does not parse, or an
+// application without an authority, is refused like any other stranger.
+bool check_command_access(const ShellApp& app, CommandRequest& request) {
+    const auto& authority = app.core().context.runtime_authority;
+    if (!authority) return false;
+    const auto page = kurl::parse_url(request.page_url);
+    if (!page) return false;
+    // One web view per window: the web view carries the window's label.
+    const std::string& label = request.webview.label();
+    auto grants =
+        resolve_page_access(*authority, request.command, label, label, classify_page(*page));
+    if (!grants) return false;
+    request.grants = std::move(*grants);
+    return true;
 }
 
 // Page messages nest no deeper than this: writing a value out again recurses once per level.
@@ -53,6 +67,20 @@ nlohmann::json parse_message_body(const std::string& text) {
 }
 
 }  // namespace
+
+std::string_view command_set_name(std::string_view key) {
+    if (!key.starts_with(kPluginPrefix)) return {};
+    key.remove_prefix(kPluginPrefix.size());
+    return key.substr(0, key.find('|'));
+}
+
+std::string_view command_name(std::string_view key) {
+    if (!key.starts_with(kPluginPrefix)) return {};
+    const auto bar = key.find('|');
+    if (bar == std::string_view::npos) return {};
+    key.remove_prefix(bar + 1);
+    return key.substr(0, key.find('|'));
+}
 
 void resolve_command(const CommandRequest& request, nlohmann::json value) {
     answer(request, true, std::move(value));
@@ -77,25 +105,22 @@ CommandRequest make_command_request(ShellWindow webview, std::string command, nl
 }
 
 void dispatch_command(const ShellApp& app, CommandRequest request) {
-    constexpr std::string_view kPluginPrefix = "plugin:";
-    const std::string_view command = request.command;
-    if (command.starts_with(kPluginPrefix)) {
+    if (request.command.starts_with(kPluginPrefix)) {
         // Command sets answer to the access grant; the program's own commands do not.
-        if (auto allowed = check_command_access(app, request); !allowed) {
-            reject_command(request, allowed.error().message);
+        if (!check_command_access(app, request)) {
+            reject_command(request, "Command " + request.command + " not allowed by ACL");
             return;
         }
-        const auto bar = command.find('|');
-        const auto name = command.substr(kPluginPrefix.size(), bar == std::string_view::npos
-                                                                   ? std::string_view::npos
-                                                                   : bar - kPluginPrefix.size());
-        auto plugin = find_plugin(app, name);
+        const auto set = command_set_name(request.command);
+        auto plugin = find_plugin(app, set);
         if (!plugin) {
-            reject_command(request, "plugin " + std::string(name) + " not found");
+            reject_command(request, "plugin " + std::string(set) + " not found");
             return;
         }
-        if (bar == std::string_view::npos || !plugin->handle_command(request)) {
-            reject_command(request, "Command " + request.command + " not found");
+        // A plugin that declines leaves the request as it was.
+        if (!plugin->handle_command(request)) {
+            reject_command(request,
+                           "Command " + std::string(command_name(request.command)) + " not found");
         }
         return;
     }

@@ -116,10 +116,7 @@ class EventPlugin : public Plugin {
     std::string name() const override { return kPluginName; }
 
     bool handle_command(CommandRequest& request) override {
-        const std::string_view command = request.command;
-        const auto bar = command.find('|');
-        if (bar == std::string_view::npos) return false;
-        const auto verb = command.substr(bar + 1);
+        const auto verb = command_name(request.command);
         if (verb == "listen") {
             listen(request);
         } else if (verb == "unlisten") {

@@ -1,9 +1,8 @@
-// Services registered with their defaults: dialogs, process control, file access.
+// Services registered with their defaults whose command sets have no commands of their own yet:
+// process control.
 #include "shell/services.hpp"
 
 #include <string>
-
-#include "shell/dialog.hpp"
 
 namespace shell {
 
@@ -18,25 +17,10 @@ class NamedPlugin : public Plugin {
     std::string name_;
 };
 
-class DialogPlugin : public NamedPlugin {
-  public:
-    DialogPlugin() : NamedPlugin("dialog") {}
-    Status initialize(const ShellApp& app) override {
-        (void)manage_state(app, DialogService{app});
-        return {};
-    }
-};
-
 }  // namespace
 
-std::shared_ptr<Plugin> make_dialog_plugin() {
-    return std::make_shared<DialogPlugin>();
-}
 std::shared_ptr<Plugin> make_process_plugin() {
     return std::make_shared<NamedPlugin>("process");
-}
-std::shared_ptr<Plugin> make_fs_plugin() {
-    return std::make_shared<NamedPlugin>("fs");
 }
 
 }  // namespace shell

@@ -76,6 +76,7 @@ BackendWindowCallbacks make_window_callbacks(const std::weak_ptr<AppCore>& weak,
         auto app = detail::lock_app(weak);
         if (event.kind == ShellWindowEvent::Kind::Destroyed && app) {
             forget_window(app.core(), record);
+            app.core().resources.drop_owner(record->label);
         }
         auto handler = handler_copy(*record, &WindowRecord::on_window_event);
         if (handler) handler(event);
@@ -88,7 +89,10 @@ BackendWindowCallbacks make_window_callbacks(const std::weak_ptr<AppCore>& weak,
             record->page_listeners.clear();
         }
     });
-    cb.page_committed = detail::guarded([record] { detail::clear_page_listeners(*record); });
+    cb.page_committed = detail::guarded([weak, record] {
+        detail::clear_page_listeners(*record);
+        if (auto app = detail::lock_app(weak)) app.core().resources.drop_owner(record->label);
+    });
     cb.page_message = detail::guarded([weak, record](PageMessage message) {
         auto app = detail::lock_app(weak);
         if (!app || record->closed) return;

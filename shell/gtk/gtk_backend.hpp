@@ -40,6 +40,7 @@ struct WindowState {
     bool start_reported = false;
     std::optional<PhysicalPosition> last_position;
     std::optional<PhysicalSize> last_size;
+    std::optional<bool> reported_focus;
     // The key of the current top-level document's bridge; empty until the first commit.
     std::string bridge_key;
 };
@@ -88,6 +89,17 @@ class GtkBackend final : public Backend {
                          std::function<void(ShortcutPhase phase)> on_event) override;
     void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
                      MessageButtons buttons, std::function<void(bool ok)> done) override;
+    // window_controls.cpp
+    Result<bool> is_maximized(WindowId id) override;
+    Result<bool> is_resizable(WindowId id) override;
+    Status set_maximized(WindowId id, bool maximized) override;
+    Status minimize(WindowId id) override;
+    Status start_dragging(WindowId id) override;
+    // system_dirs.cpp, save_dialog.cpp, file_manager.cpp
+    Result<std::string> system_directory(BaseDirectory dir) override;
+    void show_save_dialog(const SaveDialogOptions& options,
+                          std::function<void(Result<std::optional<std::string>>)> done) override;
+    Status reveal_in_file_manager(const std::string& path) override;
 
     // ---- for the backend's own parts ----
     WindowState* find(WindowId id);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "gtk_backend.hpp"
+#include "x11_focus.hpp"
 
 namespace shell::gtk {
 
@@ -17,11 +18,26 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return close_prevented(state) ? TRUE : FALSE;
 }
 
-gboolean on_focus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
+gboolean on_focus(GtkWidget* widget, GdkEventFocus* focus, gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    const bool focused = focus->in != 0;
+    if (!focused) {
+        // The focus leaves with a window that the program hides: no focus loss of its own.
+        if (!gtk_widget_get_visible(widget)) {
+            state.reported_focus = false;
+            return FALSE;
+        }
+        // GTK reports a keyboard grab, ours or another client's, as a focus change in both
+        // directions; the window keeps the X input focus all the while, so nothing changed.
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        if (gdk && gtk_widget_get_mapped(widget) && x_focus_inside(gdk)) return FALSE;
+    }
+    if (state.reported_focus == focused) return FALSE;
+    state.reported_focus = focused;
     ShellWindowEvent event;
     event.kind = ShellWindowEvent::Kind::Focused;
-    event.focused = focus->in != 0;
-    emit(*static_cast<WindowState*>(data), event);
+    event.focused = focused;
+    emit(state, event);
     return FALSE;
 }
 

@@ -142,6 +142,37 @@
     });
   }
 
+  // Drag regions: a press with the primary button on an element marked data-kestro-drag-region,
+  // or inside one but not on something the user interacts with, moves the window; a double press
+  // toggles maximisation. Refusals are the grant's business; the page is not told.
+  var DRAG_ATTRIBUTE = "data-kestro-drag-region";
+  var ElementCtor = Element;
+  var hasAttribute = Element.prototype.hasAttribute;
+  var getAttribute = Element.prototype.getAttribute;
+  var INTERACTIVE = { A: 1, BUTTON: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1, LABEL: 1, OPTION: 1,
+                      SUMMARY: 1, DETAILS: 1, VIDEO: 1, AUDIO: 1, IFRAME: 1 };
+  var INTERACTIVE_ROLES = { button: 1, link: 1, checkbox: 1, menuitem: 1, tab: 1, textbox: 1,
+                            slider: 1, switch: 1, option: 1 };
+  function interactive(node) {
+    if (INTERACTIVE[node.tagName] === 1 || node.isContentEditable) return true;
+    var role = apply(getAttribute, node, ["role"]);
+    return typeof role === "string" && INTERACTIVE_ROLES[role] === 1;
+  }
+  function inDragRegion(node) {
+    for (; node instanceof ElementCtor; node = node.parentElement) {
+      if (apply(hasAttribute, node, [DRAG_ATTRIBUTE])) return true;
+      if (interactive(node)) return false;
+    }
+    return false;
+  }
+  function ignore() {}
+  apply(addEventListener, doc, ["mousedown", function (e) {
+    if (e.button !== 0 || !inDragRegion(e.target)) return;
+    var cmd = e.detail === 2 ? "plugin:window|internal_toggle_maximize"
+                             : "plugin:window|start_dragging";
+    invoke(cmd, {}).then(ignore, ignore);
+  }, true]);
+
   // Neither the global nor its core parts can be replaced; the plugin scripts that follow add
   // their own objects to kestroDesktop the same way.
   var desktop = {};

@@ -31,6 +31,11 @@ std::optional<kurl::Url> resolve_deep_link_url(std::string_view link,
 
     auto mapped = kurl::parse_url("/" + std::string(rest), &workspace_url);
     if (!mapped || !is_same_origin(*mapped, workspace_url)) return std::nullopt;
+    // "/\user:pw@host" also reads as an authority: same origin, but with the link's credentials.
+    if (mapped->username() != workspace_url.username() ||
+        mapped->password() != workspace_url.password()) {
+        return std::nullopt;
+    }
     return mapped;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/global_shortcut.hpp"
 #include "shell/tray.hpp"
 #include "shell/menu.hpp"
+#include "shell/path.hpp"
 #include "shell/result.hpp"
 #include "shell/window.hpp"
 
@@ -123,6 +124,49 @@ public:
         (void)shortcut;
         (void)on_event;
         return make_error("global shortcuts are not supported here");
+    }
+
+    // ---- window controls for pages (main thread) ----
+    virtual Result<bool> is_maximized(WindowId id) {
+        (void)id;
+        return make_error("maximizing windows is not supported here");
+    }
+    virtual Result<bool> is_resizable(WindowId id) {
+        (void)id;
+        return make_error("resizable windows are not supported here");
+    }
+    virtual Status set_maximized(WindowId id, bool maximized) {
+        (void)id;
+        (void)maximized;
+        return make_error("maximizing windows is not supported here");
+    }
+    virtual Status minimize(WindowId id) {
+        (void)id;
+        return make_error("minimizing windows is not supported here");
+    }
+    // Lets the user move the window with the pointer button that is down now.
+    virtual Status start_dragging(WindowId id) {
+        (void)id;
+        return make_error("dragging windows is not supported here");
+    }
+
+    // ---- files and folders (main thread) ----
+    // A system folder (the App* ones are composed by the core and never asked for).
+    virtual Result<std::string> system_directory(BaseDirectory dir) {
+        (void)dir;
+        return make_error("system folders are not known here");
+    }
+    // Shows a save-file chooser and returns at once; `done` gets the chosen path, none when the
+    // user cancelled, or an error.
+    virtual void show_save_dialog(const SaveDialogOptions& options,
+                                  std::function<void(Result<std::optional<std::string>>)> done) {
+        (void)options;
+        done(make_error("file dialogs are not supported here"));
+    }
+    // Shows the item selected in the file manager, or at least its folder.
+    virtual Status reveal_in_file_manager(const std::string& path) {
+        (void)path;
+        return make_error("revealing files is not supported here");
     }
 };
 

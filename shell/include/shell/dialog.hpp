@@ -1,7 +1,9 @@
 #pragma once
 // Modal message and question dialogs, shown on the main thread while the asking thread waits.
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/app.hpp"
 
@@ -9,6 +11,18 @@ namespace shell {
 
 enum class MessageKind { Info, Warning, Error };
 enum class MessageButtons { Ok, OkCancel };
+
+// A save-file chooser: its title, the proposed file (a name, or a path whose folder is opened) and
+// the file-type filters offered.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot
+};
+struct SaveDialogOptions {
+    std::string title;
+    std::optional<std::string> default_path;
+    std::vector<FileFilter> filters;
+};
 
 // Registered as shared state by the dialog service when it starts.
 struct DialogService {

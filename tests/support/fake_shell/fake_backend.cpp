@@ -371,6 +371,95 @@ void FakeBackend::show_dialog(const std::string& title, const std::string& text,
     done(answer);
 }
 
+Result<bool> FakeBackend::is_maximized(WindowId id) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    Entry* e = find(id);
+    if (!e) return make_error("no open window with id " + std::to_string(id));
+    const std::string& label = e->window.options.label;
+    (void)label;
+    return e->window.maximized;
+}
+
+Result<bool> FakeBackend::is_resizable(WindowId id) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    Entry* e = find(id);
+    if (!e) return make_error("no open window with id " + std::to_string(id));
+    const std::string& label = e->window.options.label;
+    (void)label;
+    return e->window.options.resizable;
+}
+
+Status FakeBackend::set_maximized(WindowId id, bool maximized) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    Entry* e = find(id);
+    if (!e) return make_error("no open window with id " + std::to_string(id));
+    const std::string& label = e->window.options.label;
+    const char* op = maximized ? "maximize" : "unmaximize";
+    note(op + (" " + label));
+    if (auto st = check(op, label); !st) return st;
+    e->window.maximized = maximized;
+    return {};
+}
+
+Status FakeBackend::minimize(WindowId id) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    Entry* e = find(id);
+    if (!e) return make_error("no open window with id " + std::to_string(id));
+    const std::string& label = e->window.options.label;
+    note("minimize " + label);
+    if (auto st = check("minimize", label); !st) return st;
+    e->window.minimized = true;
+    return {};
+}
+
+Status FakeBackend::start_dragging(WindowId id) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    Entry* e = find(id);
+    if (!e) return make_error("no open window with id " + std::to_string(id));
+    const std::string& label = e->window.options.label;
+    note("drag " + label);
+    return check("drag", label);
+}
+
+Result<std::string> FakeBackend::system_directory(BaseDirectory dir) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    const auto it = directories_.find(dir);
+    if (it == directories_.end()) return make_error("the folder is not set");
+    return it->second;
+}
+
+void FakeBackend::show_save_dialog(const SaveDialogOptions& options,
+                                   std::function<void(Result<std::optional<std::string>>)> done) {
+    std::optional<std::string> answer;
+    {
+        std::lock_guard lock(mutex_);
+        note_call();
+        note("save_dialog " + options.title);
+        if (auto st = check("save_dialog", ""); !st) {
+            done(st.error());
+            return;
+        }
+        if (!save_answers_.empty()) {
+            answer = save_answers_.front();
+            save_answers_.pop_front();
+        }
+    }
+    done(std::move(answer));
+}
+
+Status FakeBackend::reveal_in_file_manager(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    note_call();
+    note("reveal " + path);
+    return check("reveal", "");
+}
+
 // ---- set-up and inspection ----
 
 void FakeBackend::fail(std::string op, std::string label, std::string message) {
@@ -406,6 +495,20 @@ void FakeBackend::set_outer_size(std::string_view label, PhysicalSize size) {
 void FakeBackend::answer_dialogs(std::vector<bool> answers) {
     std::lock_guard lock(mutex_);
     dialog_answers_.assign(answers.begin(), answers.end());
+}
+
+void FakeBackend::answer_save_dialogs(std::vector<std::optional<std::string>> answers) {
+    std::lock_guard lock(mutex_);
+    save_answers_.assign(answers.begin(), answers.end());
+}
+
+void FakeBackend::set_directory(BaseDirectory dir, std::optional<std::string> path) {
+    std::lock_guard lock(mutex_);
+    if (path) {
+        directories_[dir] = std::move(*path);
+    } else {
+        directories_.erase(dir);
+    }
 }
 
 std::vector<std::string> FakeBackend::log() const {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/acl.hpp"
 #include "shell/commands.hpp"
 #include "shell/detail/bridge.hpp"
-#include "shell/opener.hpp"
 #include "test_app.hpp"
 
 namespace shell {
@@ -34,15 +34,20 @@ class EchoPlugin : public Plugin {
 };
 
 TEST(Commands, RequestsReachTheProgramOrAPluginAndUnknownOnesAreRejected) {
-    auto t = make_test_app([](AppBuilder& b) {
-        register_plugin(b, std::make_shared<EchoPlugin>());
-        register_plugin(b, make_opener_plugin());
-        set_command_handler(b, [](CommandRequest request) {
-            if (request.command != "show_window") return false;
-            resolve_command(request, nullptr);
-            return true;
-        });
-    });
+    auto context = testing::test_context();
+    context.runtime_authority = new_runtime_authority(
+        {}, testing::test_access_table({"plugin:echo|say", "plugin:echo|shout",
+                                        "plugin:echo|shout|loud", "plugin:echo", "plugin:nope|x"}));
+    auto t = make_test_app(
+        [](AppBuilder& b) {
+            register_plugin(b, std::make_shared<EchoPlugin>());
+            set_command_handler(b, [](CommandRequest request) {
+                if (request.command != "show_window") return false;
+                resolve_command(request, nullptr);
+                return true;
+            });
+        },
+        std::move(context));
     Answers answers;
     run_in_loop(t.app, [&] {
         auto w = *build_webview_window(t.app, ShellWindowBuilder("main", "https://d.test/"));
@@ -55,16 +60,20 @@ TEST(Commands, RequestsReachTheProgramOrAPluginAndUnknownOnesAreRejected) {
         send("check_for_updates");
         send("plugin:echo|say", {{"text", "hi"}});
         send("plugin:echo|shout");
-        send("plugin:opener|open_url");
+        send("plugin:echo|shout|loud");  // the command ends at the next bar
+        send("plugin:echo");
         send("plugin:nope|x");
+        send("plugin:echo|whisper");  // not granted: refused before the set is looked at
     });
     EXPECT_EQ(answers.list, (std::vector<std::string>{
                                 "ok null",
                                 R"(err "Command check_for_updates not found")",
                                 R"(ok "hi")",
-                                R"(err "Command plugin:echo|shout not found")",
-                                R"(err "Command plugin:opener|open_url not found")",
+                                R"(err "Command shout not found")",
+                                R"(err "Command shout not found")",
+                                R"(err "Command  not found")",
                                 R"(err "plugin nope not found")",
+                                R"(err "Command plugin:echo|whisper not allowed by ACL")",
                             }));
 }
 

@@ -96,8 +96,8 @@ TEST(PageMessages, ProgramCommandsGoToTheHandlerAndUnknownOnesAreNotFound) {
                                   "ok null",
                                   R"(err "Command Show_Window not found")",
                                   R"(err "Command show_window  not found")",
-                                  R"(err "plugin nope not found")",
-                                  R"(err "Command plugin:event|nope not found")",
+                                  R"(err "Command plugin:nope|x not allowed by ACL")",
+                                  R"(err "Command plugin:event|nope not allowed by ACL")",
                               }));
     // The program sees the page that called; command sets never reach it.
     EXPECT_EQ(seen.commands, (std::vector<std::string>{

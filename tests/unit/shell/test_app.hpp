@@ -2,19 +2,49 @@
 // A shell application on the fake backend, and a way to run code inside its loop.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fake_shell/fake_backend.hpp"
+#include "shell/acl.hpp"
 #include "shell/app.hpp"
+#include "url/glob.hpp"
+#include "url/remote_url_pattern.hpp"
 
 namespace shell::testing {
+
+// The access grant of the tests: `keys` (by default the event commands) for pages of the
+// development origin and of https://d.test, in the windows "main" and "search".
+inline ResolvedAccessTable test_access_table(const std::vector<std::string>& keys = {
+                                                 "plugin:event|emit", "plugin:event|emit_to",
+                                                 "plugin:event|listen", "plugin:event|unlisten"}) {
+    ResolvedAccessTable table;
+    for (const auto& key : keys) {
+        auto& grants = table.allowed_commands[key];
+        for (const char* origin : {"http://127.0.0.1:3410/**", "https://d.test/**"}) {
+            CommandGrant grant{
+                ExecutionOrigin{ExecutionOrigin::Remote{
+                    std::move(kurl::parse_remote_url_pattern(origin)).value(), origin}},
+                {},
+                {},
+                {}};
+            for (const char* label : {"main", "search"}) {
+                grant.windows.push_back(std::move(kurl::parse_glob_pattern(label)).value());
+            }
+            grants.push_back(std::move(grant));
+        }
+    }
+    return table;
+}
 
 inline ApplicationContext test_context() {
     ApplicationContext context;
     context.config.identifier = "io.kestro.test";
     context.package.name = "Kestro";
     context.package.version = Version{0, 5, 0, {}, {}};
+    context.runtime_authority = new_runtime_authority({}, test_access_table());
     return context;
 }
 

@@ -21,8 +21,15 @@ Result<T> run_on_main_thread_and_wait(const ShellApp& app, std::function<Result<
             promise->set_exception(std::current_exception());
         }
     });
+    // Only the queued closure may own the promise: when the loop ends with it still queued, the
+    // closure is dropped, the promise breaks and this wait ends instead of hanging.
+    promise.reset();
     if (!posted) return make_error("the event loop is not running");
-    return future.get();
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return make_error("the event loop ended");
+    }
 }
 
 }  // namespace shell

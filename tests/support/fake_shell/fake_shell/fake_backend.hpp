@@ -29,6 +29,8 @@ struct FakeWindow {
     PhysicalSize outer_size;  // the inner size unless a test sets it
     std::string url;
     bool closed = false;
+    bool maximized = false;
+    bool minimized = false;
 };
 
 class FakeBackend : public Backend {
@@ -71,6 +73,21 @@ class FakeBackend : public Backend {
     // Logged as "dialog <title>"; answered at once with the next scripted answer (default: OK).
     void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
                      MessageButtons buttons, std::function<void(bool ok)> done) override;
+    // Logged as "maximize <label>", "unmaximize <label>", "minimize <label>", "drag <label>";
+    // the queries are not logged.
+    Result<bool> is_maximized(WindowId id) override;
+    Result<bool> is_resizable(WindowId id) override;
+    Status set_maximized(WindowId id, bool maximized) override;
+    Status minimize(WindowId id) override;
+    Status start_dragging(WindowId id) override;
+    // The folders set with set_directory (a few defaults under /home/tester); not logged.
+    Result<std::string> system_directory(BaseDirectory dir) override;
+    // Logged as "save_dialog <title>"; answered at once with the next scripted answer (default:
+    // cancelled).
+    void show_save_dialog(const SaveDialogOptions& options,
+                          std::function<void(Result<std::optional<std::string>>)> done) override;
+    // Logged as "reveal <path>".
+    Status reveal_in_file_manager(const std::string& path) override;
 
     // ---- set-up by the test ----
     // Makes operation `op` (the verb of its log line: "create", "show", "hide", "focus", "on_top",
@@ -85,6 +102,10 @@ class FakeBackend : public Backend {
     void set_outer_size(std::string_view label, PhysicalSize size);
     // Answers of the next dialogs, in order (true: "OK").
     void answer_dialogs(std::vector<bool> answers);
+    // Answers of the next save dialogs, in order (none: cancelled).
+    void answer_save_dialogs(std::vector<std::optional<std::string>> answers);
+    // A system folder; nullopt: not set on this system.
+    void set_directory(BaseDirectory dir, std::optional<std::string> path);
 
     // ---- inspection ----
     // Every operation in order, queries included ("show main", "is_visible search", ...).
@@ -157,6 +178,16 @@ class FakeBackend : public Backend {
     std::optional<Menu> menu_;
     std::vector<std::string> opened_;
     std::deque<bool> dialog_answers_;
+    std::deque<std::optional<std::string>> save_answers_;
+    std::map<BaseDirectory, std::string> directories_ = {
+        {BaseDirectory::Home, "/home/tester"},
+        {BaseDirectory::Cache, "/home/tester/.cache"},
+        {BaseDirectory::Config, "/home/tester/.config"},
+        {BaseDirectory::Data, "/home/tester/.local/share"},
+        {BaseDirectory::LocalData, "/home/tester/.local/share"},
+        {BaseDirectory::Download, "/home/tester/Downloads"},
+        {BaseDirectory::Temp, "/tmp"},
+    };
     std::function<void(const TrayPointerEvent&)> tray_pointer_;
     std::function<void(const std::string&)> tray_menu_item_;
     std::vector<std::pair<Shortcut, std::function<void(ShortcutPhase)>>> grabs_;
