@@ -127,8 +127,11 @@ TEST(MainWindow, DelayedShowShowsAHiddenWindowOnce) {
     run_scenario(p, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_FALSE(p.fake->window("main")->visible);
-        EXPECT_TRUE(eventually([&] { return p.fake->window("main")->visible; }));
-        EXPECT_TRUE(p.fake->window("main")->focused);
+        // Show and focus are two requests: wait for both.
+        EXPECT_TRUE(eventually([&] {
+            const auto main = p.fake->window("main");
+            return main->visible && main->focused;
+        }));
     });
     const auto log = kestro_test::window_actions(*p.fake);
     EXPECT_EQ(std::count(log.begin(), log.end(), "show main"), 1);
