@@ -115,10 +115,7 @@ def main():
         server = harness.DashboardServer(os.path.join(tmp, "server.log"))
         stops.append(server.stop)
         xdg, _ = harness.make_xdg(tmp)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": xvfb.display,
-               "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": bus.address,
-               "KESTRO_ENV": "development", "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
-               "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8", **xdg}
+        env = harness.desktop_env(xvfb, bus, xdg)
         program = harness.Program(env, (), tmp)
         stops.append(program.stop)
         program.wait_line("Kestro main page loaded: ")

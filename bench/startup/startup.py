@@ -17,7 +17,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import DashboardServer, SessionBus, Xvfb, make_xdg  # noqa: E402
+from harness import DashboardServer, SessionBus, Xvfb, desktop_env, make_xdg  # noqa: E402
 
 URL = "http://127.0.0.1:3410/"
 LOADED = "Kestro main page loaded: "
@@ -117,9 +117,8 @@ def main():
     server = DashboardServer(os.path.join(tmp, "server.log"))
     try:
         xdg, _ = make_xdg(tmp)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": xvfb.display,
-               "GDK_BACKEND": "x11", "DBUS_SESSION_BUS_ADDRESS": bus.address,
-               "KESTRO_ENV": "development", "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8", **xdg}
+        # Compositing stays on: memory is measured as a user would run the programs.
+        env = desktop_env(xvfb, bus, xdg, disable_compositing=False)
         programs = [("kestro", [args.kestro], lambda p, o: wait_loaded(p, o)),
                     ("minimal WebKitGTK host", [build_floor(tmp), URL], lambda p, o: wait_loaded(p, o))]
         seen = [0]

@@ -123,6 +123,24 @@ def make_xdg(tmp):
     return {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config}, opened
 
 
+def desktop_env(xvfb, bus, xdg, disable_compositing=True):
+    """The environment the program runs in: this display and bus, the development origin and the
+    throwaway XDG folders."""
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "DISPLAY": xvfb.display,
+        "GDK_BACKEND": "x11",
+        "DBUS_SESSION_BUS_ADDRESS": bus.address,
+        "KESTRO_ENV": "development",
+        "NO_AT_BRIDGE": "1",
+        "LANG": "C.UTF-8",
+        **xdg,
+    }
+    if disable_compositing:
+        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+    return env
+
+
 class Program:
     """One launch of the program; stdout and stderr go to files read while it runs."""
 
@@ -185,17 +203,7 @@ class DesktopTestCase(unittest.TestCase):
         self.server = DashboardServer(os.path.join(self.tmp, "server.log"))
         self.addCleanup(self.server.stop)
         xdg, self.opened_path = make_xdg(self.tmp)
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": self.xvfb.display,
-            "GDK_BACKEND": "x11",
-            "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
-            "KESTRO_ENV": "development",
-            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
-            "NO_AT_BRIDGE": "1",
-            "LANG": "C.UTF-8",
-            **xdg,
-        }
+        self.env = desktop_env(self.xvfb, self.bus, xdg)
         self.launches = 0
 
     def launch(self, *args, env=None):
