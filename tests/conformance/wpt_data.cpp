@@ -43,8 +43,7 @@ nlohmann::json load_wpt_json(const std::string& name) {
     const std::string path = std::string(KESTRO_WPT_DIR) + "/" + name;
     std::ifstream file(path);
     if (!file) {
-        ADD_FAILURE() << "cannot open WPT data file " << path
-                      << " (expected next to the project in shared/testdata/wpt)";
+        ADD_FAILURE() << "cannot open WPT data file " << path;
         return nlohmann::json::array();
     }
     std::stringstream text;

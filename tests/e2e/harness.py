@@ -2,9 +2,9 @@
 XDG folders, and reads back what the program printed and what the page reported."""
 import json
 import os
+import secrets
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import time
@@ -60,14 +60,19 @@ class DashboardServer:
     def __init__(self, log_path, port=3410):
         self.log_path = log_path
         self.port = port
+        token = secrets.token_hex(16)
         self.proc = subprocess.Popen(
-            ["python3", SERVER, "--port", str(port), "--log", log_path],
+            ["python3", SERVER, "--port", str(port), "--log", log_path, "--token", token],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        # Only our own server answers with our token; another run's server on the port does not.
         def up():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the dashboard server could not start on port {port} "
+                                     "(is another test run or the program using it?)")
             try:
-                socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-                return True
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/__ready", timeout=0.5) as r:
+                    return r.read().decode() == token
             except OSError:
                 return False
         wait_for(up, message=f"the dashboard server on port {port}")
