@@ -44,10 +44,12 @@ class Xvfb:
 
 
 class SessionBus:
-    def __init__(self):
+    def __init__(self, xdg=None):
+        # What the bus activates (the accessibility bus among them) gets the test's own folders.
         self.proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            env={**os.environ, **(xdg or {})})
         self.address = self.proc.stdout.readline().strip()
 
     def stop(self):
@@ -108,8 +110,12 @@ def make_xdg(tmp):
     home = os.path.join(tmp, "home")
     data = os.path.join(tmp, "data")
     config = os.path.join(tmp, "config")
+    # A private runtime folder: the accessibility bus and other per-session sockets live there, so
+    # two test runs on one machine never meet through them.
+    runtime = os.path.join(tmp, "runtime")
     for d in (home, os.path.join(home, "Downloads"), os.path.join(data, "applications"), config):
         os.makedirs(d, exist_ok=True)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     opened = os.path.join(tmp, "opened.txt")
     recorder = os.path.join(tmp, "record-url.sh")
     with open(recorder, "w") as f:
@@ -125,7 +131,8 @@ def make_xdg(tmp):
             f.write(f"x-scheme-handler/{s}=e2e-recorder.desktop\n")
     with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
         f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-    return {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config}, opened
+    return {"HOME": home, "XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config,
+            "XDG_RUNTIME_DIR": runtime}, opened
 
 
 def desktop_env(xvfb, bus, xdg, disable_compositing=True):
@@ -203,11 +210,11 @@ class DesktopTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.stop)
-        self.bus = SessionBus()
+        xdg, self.opened_path = make_xdg(self.tmp)
+        self.bus = SessionBus({**xdg, "DISPLAY": self.xvfb.display})
         self.addCleanup(self.bus.stop)
         self.server = DashboardServer(os.path.join(self.tmp, "server.log"))
         self.addCleanup(self.server.stop)
-        xdg, self.opened_path = make_xdg(self.tmp)
         self.env = desktop_env(self.xvfb, self.bus, xdg)
         self.launches = 0
 
