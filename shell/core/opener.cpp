@@ -6,6 +6,7 @@
 
 #include "app_core.hpp"
 #include "command_args.hpp"
+#include "external_url.hpp"
 #include "shell/acl.hpp"
 #include "shell/commands.hpp"
 #include "shell/path.hpp"
@@ -55,7 +56,7 @@ class OpenerPlugin : public Plugin {
             !detail::read_optional_string(request, "with", with)) {
             return;
         }
-        if (!scope_.admits(url)) {
+        if (!scope_.admits(url) || !detail::fit_for_system_handler(url)) {
             reject_command(request, "Not allowed to open url " + url +
                                         (with ? " with " + *with : std::string()));
             return;
