@@ -96,6 +96,8 @@ std::shared_ptr<Plugin> make_opener_plugin() {
 
 Status open_url_externally(const ShellApp& app, const std::string& url) {
     if (!find_plugin(app, "opener")) return make_error("the opener plugin is not registered");
+    // Links a page navigates to come this way too, past the page command's checks.
+    if (!detail::fit_for_system_handler(url)) return make_error("Not allowed to open url " + url);
     return run_on_main_thread_and_wait<void>(
         app, [core = app.core_ptr(), url] { return core->backend->open_external(url); });
 }

@@ -98,6 +98,32 @@ TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
     EXPECT_EQ(opened, expected_opened);
 }
 
+// Links that a page navigates to reach the system without the page command; they are held to the
+// same rule.
+TEST(OpenerCommands, TheProgramsOwnHandOffRefusesWhatThePageCommandRefuses) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"mailto:a@x.test?attach=/etc/passwd", false},
+        {"mailto:a@x.test?Attachment=%2Fetc%2Fpasswd", false},
+        {"https://x.test/a\nfile:///etc/passwd", false},
+        {"mailto:a@x.test?subject=Hi", true},
+        {"https://x.test/docs", true},
+    };
+    auto t = testing::make_test_app([](AppBuilder& b) { register_plugin(b, make_opener_plugin()); },
+                                    opener_context());
+    std::vector<std::string> answers;
+    std::vector<std::string> expected;
+    testing::run_in_loop(t.app, [&] {
+        for (const auto& [url, opens] : cases) {
+            const auto status = open_url_externally(t.app, url);
+            answers.push_back(status ? "ok" : status.error().message);
+            expected.push_back(opens ? "ok" : "Not allowed to open url " + url);
+        }
+    });
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(t.fake->opened_externally(),
+              (std::vector<std::string>{"mailto:a@x.test?subject=Hi", "https://x.test/docs"}));
+}
+
 TEST(PageEvents, TheShellsOwnEventsCannotComeFromAPage) {
     struct Case {
         std::string command;
