@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app_core.hpp"
+#include "page_message.hpp"
 #include "shell/acl.hpp"
 #include "shell/detail/bridge.hpp"
 #include "url/url.hpp"
@@ -47,23 +48,6 @@ bool check_command_access(const ShellApp& app, CommandRequest& request) {
     if (!grants) return false;
     request.grants = std::move(*grants);
     return true;
-}
-
-// Page messages nest no deeper than this: writing a value out again recurses once per level.
-constexpr int kMaxMessageDepth = 128;
-
-// A discarded value when the text is not JSON or nests too deeply.
-nlohmann::json parse_message_body(const std::string& text) {
-    bool too_deep = false;
-    auto body = nlohmann::json::parse(
-        text,
-        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            too_deep = too_deep || depth > kMaxMessageDepth;
-            return !too_deep;
-        },
-        false);
-    if (too_deep) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return body;
 }
 
 }  // namespace
@@ -137,22 +121,10 @@ void dispatch_command(const ShellApp& app, CommandRequest request) {
 }
 
 void handle_page_message(const ShellWindow& webview, PageMessage message) {
-    auto reply = std::move(message.reply);
-    auto body = parse_message_body(message.body);
-    const bool well_formed = !body.is_discarded() && body.is_object() && body.contains("cmd") &&
-                             body["cmd"].is_string() &&
-                             (!body.contains("args") || body["args"].is_object());
-    if (!well_formed) {
-        if (reply) reply(false, nlohmann::json("invalid command message").dump());
-        return;
-    }
-    nlohmann::json args = body.value("args", nlohmann::json::object());
-    auto request = make_command_request(
-        webview, body["cmd"].get<std::string>(), std::move(args), std::move(message.top_page_url),
-        [reply](bool ok, const nlohmann::json& value) {
-            if (reply)
-                reply(ok, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        });
+    auto call = read_page_message(std::move(message));
+    if (!call) return;
+    auto request = make_command_request(webview, std::move(call->command), std::move(call->args),
+                                        std::move(call->page_url), std::move(call->answer));
     dispatch_command(webview.app(), std::move(request));
 }
 

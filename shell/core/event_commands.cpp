@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app_core.hpp"
 #include "shell/commands.hpp"
@@ -13,6 +14,10 @@ namespace shell::detail {
 namespace {
 
 constexpr const char* kPluginName = "event";
+
+// Events under this prefix come from the shell's own services (a link the system delivered); a
+// page sending one would speak for the system.
+constexpr std::string_view kShellEventPrefix = "deep-link://";
 
 const nlohmann::json* arg(const CommandRequest& request, const char* name) {
     auto it = request.args.find(name);
@@ -96,6 +101,10 @@ Task emit_from_page(CommandRequest request, std::string target, std::string name
 void emit(CommandRequest& request, bool targeted) {
     auto name = event_name(request);
     if (!name) return;
+    if (name->starts_with(kShellEventPrefix)) {
+        reject_command(request, "the event " + *name + " is sent by the shell only, not by pages");
+        return;
+    }
     std::string target;
     if (targeted) {
         const auto* t = arg(request, "target");

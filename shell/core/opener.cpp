@@ -6,6 +6,7 @@
 
 #include "app_core.hpp"
 #include "command_args.hpp"
+#include "external_url.hpp"
 #include "shell/acl.hpp"
 #include "shell/commands.hpp"
 #include "shell/path.hpp"
@@ -55,7 +56,7 @@ class OpenerPlugin : public Plugin {
             !detail::read_optional_string(request, "with", with)) {
             return;
         }
-        if (!scope_.admits(url)) {
+        if (!scope_.admits(url) || !detail::fit_for_system_handler(url)) {
             reject_command(request, "Not allowed to open url " + url +
                                         (with ? " with " + *with : std::string()));
             return;
@@ -95,6 +96,8 @@ std::shared_ptr<Plugin> make_opener_plugin() {
 
 Status open_url_externally(const ShellApp& app, const std::string& url) {
     if (!find_plugin(app, "opener")) return make_error("the opener plugin is not registered");
+    // Links a page navigates to come this way too, past the page command's checks.
+    if (!detail::fit_for_system_handler(url)) return make_error("Not allowed to open url " + url);
     return run_on_main_thread_and_wait<void>(
         app, [core = app.core_ptr(), url] { return core->backend->open_external(url); });
 }

@@ -1,4 +1,5 @@
-// The dialog API: kestroDesktop.dialog, and the page's alert and confirm shown as desktop dialogs.
+// The dialog API: kestroDesktop.dialog. The page's own alert, confirm and prompt stay the web
+// view's: synchronous, with a boolean answer that `if (confirm(...))` can rely on.
 (function () {
   "use strict";
   var desktop = window.kestroDesktop;
@@ -11,8 +12,6 @@
     return { message: StringCtor(message), title: o.title, kind: o.kind,
              okLabel: o.okLabel, cancelLabel: o.cancelLabel };
   }
-  function text(value) { return value === undefined ? "" : StringCtor(value); }
-  function ignore() {}
 
   Object.defineProperty(desktop, "dialog", {
     enumerable: true,
@@ -31,13 +30,4 @@
       }
     })
   });
-
-  // alert returns at once; confirm answers with a promise (false when no answer can be had).
-  window.alert = function alert(message) {
-    call("message", { message: text(message) }).then(ignore, ignore);
-  };
-  window.confirm = function confirm(message) {
-    return call("confirm", { message: text(message) })
-      .then(function (ok) { return ok === true; }, function () { return false; });
-  };
 })();

@@ -77,20 +77,11 @@ class DevelopmentOriginTest(DesktopTestCase):
         time.sleep(1.0)
         self.assertEqual(self.opened_urls(), ["https://example.com/blank?from=link#top"])
 
-    def test_plugin_apis_are_in_place_and_alert_returns_at_once(self):
+    def test_plugin_apis_are_in_place(self):
         names = self.page_eval("Object.keys(window.kestroDesktop).sort()")
         self.assertEqual(names["value"], ["core", "deepLink", "dialog", "event", "fs",
                                           "globalShortcut", "opener", "process", "updater"])
-        # The grant refuses the dialog service's message: alert neither blocks nor throws, and
-        # confirm answers false.
-        answers = self.page_eval("""(function () {
-            var started = Date.now();
-            var r = window.alert('hello');
-            return window.confirm('sure?').then(function (ok) {
-              return [r === undefined, Date.now() - started < 5000, ok];
-            });
-          })()""")
-        self.assertEqual(answers["value"], [True, True, False])
+        # alert and confirm are the web view's own (test_hostile_page_calls answers them).
         refused = self.page_eval("window.kestroDesktop.fs.open('/etc/hostname', {read: true})")
         self.assertEqual(refused["error"], "forbidden path: /etc/hostname")
 

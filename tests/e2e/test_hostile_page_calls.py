@@ -1,0 +1,130 @@
+"""What a granted dashboard page is held to when it turns hostile: its alert, confirm and prompt are
+the web view's own, honest dialogs; the opener hands the system only one plain URL; and the shell's
+own deep-link event cannot be sent by a page."""
+import json
+import time
+
+from harness import DEV_ORIGIN, DesktopTestCase, wait_for
+
+DEEP_LINK_REFUSAL = "the event deep-link://new-url is sent by the shell only, not by pages"
+
+
+class HostilePageTest(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.program = self.launch()
+        self.program.wait_line("Kestro main page loaded: ")
+        wait_for(lambda: self.is_visible("Kestro"), message="main shown")
+
+    def eval_result(self, ident):
+        return next((r for r in self.server.reports("eval") if r.get("id") == ident), None)
+
+    def answer_dialog(self, ident, keys):
+        """Waits until the page has put its question, then answers it from the keyboard until the
+        page reports back (the dialog may take a moment to be drawn and take the keys)."""
+        wait_for(lambda: any(r.get("id") == ident for r in self.server.reports("asking")),
+                 message="the page about to ask")
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            time.sleep(0.7)
+            result = self.eval_result(ident)
+            if result:
+                return result
+            self.key_to("Kestro", keys)
+        raise AssertionError(f"the page never got an answer to its dialog ({keys})")
+
+    def ask(self, call, keys):
+        """Runs `call` (a dialog call) a little after the page said it is about to, and returns
+        what the page saw: the answer's type and value, and whether the call waited for it."""
+        ident = f"d{time.monotonic_ns()}"
+        self.server.act({"id": ident, "eval": """new Promise(function (resolve) {
+            kestroReport('asking', {id: %r});
+            setTimeout(function () {
+              var started = Date.now(), answer = %s;
+              resolve([typeof answer, answer === undefined ? null : answer,
+                       Date.now() - started > 150]);
+            }, 200);
+          })""" % (ident, call)})
+        result = self.answer_dialog(ident, keys)
+        self.assertTrue(result["ok"], result)
+        return result["value"]
+
+    def test_alert_confirm_and_prompt_are_the_web_views_own_dialogs(self):
+        native = self.page_eval(
+            "[window.alert, window.confirm, window.prompt].map(function (f) {"
+            " return /\\[native code\\]/.test(Function.prototype.toString.call(f)); })")
+        self.assertEqual(native["value"], [True, True, True])
+        # The dialog API object is still there for the dashboard's own use.
+        api = self.page_eval("Object.keys(window.kestroDesktop.dialog).sort()")
+        self.assertEqual(api["value"], ["ask", "confirm", "message", "open", "save"])
+
+        # `if (confirm(...))` gets a real boolean, after the person answered.
+        cases = [
+            ("window.confirm('Delete the project?')", "Return", ["boolean", True, True]),
+            ("window.confirm('Delete the project?')", "Escape", ["boolean", False, True]),
+            ("window.alert('Saved')", "Return", ["undefined", None, True]),
+            ("window.prompt('Name?', 'alpha')", "Return", ["string", "alpha", True]),
+            ("window.prompt('Name?', 'alpha')", "Escape", ["object", None, True]),
+        ]
+        for call, keys, expected in cases:
+            with self.subTest(call=call, keys=keys):
+                self.assertEqual(self.ask(call, keys), expected)
+        self.assertTrue(self.program.alive())
+
+    def test_open_url_refuses_text_that_is_not_one_plain_url(self):
+        refused = [
+            "https://example.com/a\nfile:///etc/passwd",
+            "https://example.com/a\r\n--new-window",
+            "https://example.com/a b",
+            "https://example.com/a\tb",
+            "https://example.com/\u0007",
+            "https://",
+            "mailto:support@example.com?attach=/etc/passwd",
+            "mailto:support@example.com?subject=Hi&ATTACHMENT=%2Fetc%2Fpasswd",
+            "mailto:support@example.com?%61ttach=/etc/passwd",
+            "mailto:support@example.com#?attach=/etc/passwd",
+        ]
+        for url in refused:
+            with self.subTest(url=url):
+                answer = self.page_eval(
+                    "window.kestroDesktop.opener.openUrl(%s)" % json.dumps(url))
+                self.assertEqual(answer, {**answer, "ok": False,
+                                          "error": "Not allowed to open url " + url})
+        time.sleep(1.0)
+        self.assertEqual(self.opened_urls(), [], "a refused URL reached the system's handler")
+
+        # The handler itself works: a plain mail link with a subject still goes through.
+        plain = "mailto:support@example.com?subject=attach"
+        opened = self.page_eval("window.kestroDesktop.opener.openUrl(%s)" % json.dumps(plain))
+        self.assertEqual(opened, {**opened, "ok": True, "value": None})
+        wait_for(lambda: self.opened_urls(), message="the plain URL at the system's handler")
+        time.sleep(0.5)
+        self.assertEqual(self.opened_urls(), [plain])
+
+    def test_a_page_cannot_send_the_deep_link_event(self):
+        self.key_to("Kestro", "ctrl+w")
+        wait_for(lambda: not self.is_visible("Kestro"), message="main hidden")
+        links = "['kestro-dev://settings/hijacked', 'kestro://settings/hijacked']"
+        for expression in (
+                f"window.kestroDesktop.event.emit('deep-link://new-url', {links})",
+                f"window.kestroDesktop.event.emitTo('main', 'deep-link://new-url', {links})"):
+            with self.subTest(expression=expression):
+                refused = self.page_eval(expression)
+                self.assertEqual(refused, {**refused, "ok": False, "error": DEEP_LINK_REFUSAL})
+        time.sleep(1.5)
+        self.assertFalse(self.is_visible("Kestro"), "the page's event showed main")
+        self.assertEqual([r["location"] for r in self.server.reports("loaded")],
+                         [DEV_ORIGIN + "/"], "the page's event navigated main")
+
+        # The same page's own events still make their round trip.
+        heard = self.page_eval("""new Promise(function (resolve) {
+            var k = window.kestroDesktop;
+            k.event.listen('deep-link-lookalike', function (e) { resolve(e.payload); })
+              .then(function () { return k.event.emit('deep-link-lookalike', 'page to page'); });
+          })""")
+        self.assertEqual(heard["value"], "page to page")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
