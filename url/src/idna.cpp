@@ -1,9 +1,11 @@
 #include <unicode/uidna.h>
+#include <unicode/unistr.h>
 
 #include <memory>
 #include <string>
 
 #include "code_points.hpp"
+#include "punycode.hpp"
 #include "url/host.hpp"
 
 namespace kurl {
@@ -40,16 +42,19 @@ bool is_ascii(std::string_view domain) {
     return true;
 }
 
-std::optional<std::string> icu_to_ascii(std::string_view domain) {
+using IcuConversion = decltype(&uidna_nameToASCII_UTF8);
+
+// U_INPUT_TOO_LONG_ERROR comes back as such, for the caller to take another route.
+std::optional<std::string> icu_convert(IcuConversion convert, std::string_view domain,
+                                       UErrorCode& status) {
     const UIDNA* idna = uts46();
     if (idna == nullptr) return std::nullopt;
     std::string out(domain.size() * 2 + 16, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
+        status = U_ZERO_ERROR;
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        int32_t length =
-            uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                   out.data(), static_cast<int32_t>(out.size()), &info, &status);
+        int32_t length = convert(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                 out.data(), static_cast<int32_t>(out.size()), &info, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(length), '\0');
             continue;
@@ -59,6 +64,45 @@ std::optional<std::string> icu_to_ascii(std::string_view domain) {
         return out;
     }
     return std::nullopt;
+}
+
+// ICU's Punycode stops at 1,000 code points a label. Its to-Unicode conversion does the same
+// mapping, normalisation and checks without encoding, so the long labels are encoded here.
+std::optional<std::string> long_labels_to_ascii(std::string_view domain) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto processed = icu_convert(uidna_nameToUnicodeUTF8, domain, status);
+    if (!processed) return std::nullopt;
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = processed->find('.', start);
+        const std::string_view label =
+            std::string_view(*processed)
+                .substr(start, dot == std::string::npos ? dot : dot - start);
+        if (is_ascii(label)) {
+            out += label;
+        } else {
+            const auto code_points =
+                icu::UnicodeString::fromUTF8(icu::StringPiece(label.data(), label.size()));
+            std::u32string utf32(static_cast<std::size_t>(code_points.countChar32()), U'\0');
+            UErrorCode utf32_status = U_ZERO_ERROR;
+            code_points.toUTF32(reinterpret_cast<UChar32*>(utf32.data()),
+                                static_cast<int32_t>(utf32.size()), utf32_status);
+            const auto encoded = detail::punycode_encode(utf32);
+            if (U_FAILURE(utf32_status) || !encoded) return std::nullopt;
+            out += "xn--" + *encoded;
+        }
+        if (dot == std::string::npos) return out;
+        out += '.';
+        start = dot + 1;
+    }
+}
+
+std::optional<std::string> icu_to_ascii(std::string_view domain) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto result = icu_convert(uidna_nameToASCII_UTF8, domain, status);
+    if (status == U_INPUT_TOO_LONG_ERROR) return long_labels_to_ascii(domain);
+    return result;
 }
 
 }  // namespace

@@ -12,15 +12,19 @@ bool is_c0_control_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+// The input is read as code points first: a tab or newline inside a broken UTF-8 sequence
+// splits it into two replacement characters rather than mending it.
 std::string clean_input(std::string_view raw) {
-    while (!raw.empty() && is_c0_control_or_space(raw.front())) raw.remove_prefix(1);
-    while (!raw.empty() && is_c0_control_or_space(raw.back())) raw.remove_suffix(1);
+    const std::string valid = to_valid_utf8(raw);
+    std::string_view text = valid;
+    while (!text.empty() && is_c0_control_or_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_c0_control_or_space(text.back())) text.remove_suffix(1);
     std::string out;
-    out.reserve(raw.size());
-    for (char c : raw) {
+    out.reserve(text.size());
+    for (char c : text) {
         if (c != '\t' && c != '\n' && c != '\r') out += c;
     }
-    return to_valid_utf8(out);
+    return out;
 }
 
 Step run_state(Parser& p, int c) {

@@ -74,6 +74,13 @@ std::optional<UrlPatternResult> match_values(const Components& components, const
     return result;
 }
 
+using MatchOutcome = Result<std::optional<UrlPatternResult>>;
+
+std::optional<UrlPatternResult> no_match_on_error(MatchOutcome outcome) {
+    if (!outcome) return std::nullopt;
+    return std::move(outcome).value();
+}
+
 }  // namespace
 
 Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOptions options) {
@@ -138,8 +145,8 @@ Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init, UrlPatternOpt
     return create(init, options);
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(std::string_view url,
-                                                 std::optional<std::string_view> base_url) const {
+Result<std::optional<UrlPatternResult>> UrlPattern::try_exec(
+    std::string_view url, std::optional<std::string_view> base_url) const {
     std::vector<UrlPatternInput> inputs{std::string(url)};
     std::optional<Url> parsed;
     if (base_url) {
@@ -148,25 +155,46 @@ std::optional<UrlPatternResult> UrlPattern::exec(std::string_view url,
     } else {
         parsed = parse_url(url);
     }
-    if (!parsed) return std::nullopt;
-    return match_values(components_, values_of(*parsed), std::move(inputs));
+    if (!parsed) return MatchOutcome(std::nullopt);
+    try {
+        return match_values(components_, values_of(*parsed), std::move(inputs));
+    } catch (const detail::MatchTimeout& timeout) {
+        return MatchOutcome::failure(timeout.message);
+    }
 }
 
-std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) const {
+Result<std::optional<UrlPatternResult>> UrlPattern::try_exec(const UrlPatternInit& input) const {
     UrlPatternInit processed;
     try {
         processed = detail::process_init(well_formed(input), InitType::Url);
     } catch (const PatternError&) {
-        return std::nullopt;  // components that cannot be canonicalised match nothing
+        return MatchOutcome(std::nullopt);  // components that cannot be canonicalised match nothing
     }
     Values values;
     auto processed_fields = fields(processed);
     for (std::size_t i = 0; i < kComponentCount; ++i) values[i] = std::move(**processed_fields[i]);
-    return match_values(components_, values, {input});
+    try {
+        return match_values(components_, values, {input});
+    } catch (const detail::MatchTimeout& timeout) {
+        return MatchOutcome::failure(timeout.message);
+    }
+}
+
+std::optional<UrlPatternResult> UrlPattern::exec(std::string_view url,
+                                                 std::optional<std::string_view> base_url) const {
+    return no_match_on_error(try_exec(url, base_url));
+}
+
+std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) const {
+    return no_match_on_error(try_exec(input));
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const {
-    return match_values(components_, values_of(url), {url.href()});
+    try {
+        return match_values(components_, values_of(url), {url.href()});
+    } catch (const detail::MatchTimeout&) {
+        return std::nullopt;
+    }
 }
 
 bool UrlPattern::test(std::string_view url, std::optional<std::string_view> base_url) const {
@@ -181,7 +209,11 @@ bool UrlPattern::test(const UrlPatternInit& input) const {
 bool UrlPattern::matches(const Url& url) const {
     auto ok = [&](Component i, const auto& value_of) {
         const auto& matcher = components_[i]->matcher;
-        return matcher.is_full_wildcard() || matcher.test(value_of());
+        try {
+            return matcher.is_full_wildcard() || matcher.test(value_of());
+        } catch (const detail::MatchTimeout&) {
+            return false;
+        }
     };
     static const std::string kNone;
     const UrlRecord& r = url.record();

@@ -11,6 +11,9 @@ struct PatternError {
     std::string message;
 };
 
+// A regular expression that ran past its time limit while matching: an error, not an answer.
+struct MatchTimeout : PatternError {};
+
 [[noreturn]] inline void fail(std::string message) {
     throw PatternError{std::move(message)};
 }

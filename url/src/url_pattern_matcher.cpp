@@ -20,20 +20,28 @@ bool has_line_terminator(std::string_view s) {
     return false;
 }
 
-std::shared_ptr<const icu::RegexPattern> compile_icu(const std::string& ecmascript,
-                                                     bool ignore_case) {
-    const std::string source = ecmascript_to_icu(ecmascript);
+// ICU counts in units of ten thousand steps of its matching engine: ten million steps, a fraction
+// of a second, where the program's own patterns match in a few hundred.
+constexpr int32_t kTimeLimit = 1000;
+
+struct CompiledRegex {
+    std::shared_ptr<const icu::RegexPattern> pattern;
+    std::vector<int32_t> groups;
+};
+
+CompiledRegex compile_icu(const std::string& ecmascript, bool ignore_case) {
+    IcuRegexp icu = ecmascript_to_icu(ecmascript, ignore_case);
     uint32_t flags = UREGEX_ERROR_ON_UNKNOWN_ESCAPES;
     if (ignore_case) flags |= UREGEX_CASE_INSENSITIVE;
     UErrorCode status = U_ZERO_ERROR;
     UParseError where;
     std::shared_ptr<const icu::RegexPattern> pattern(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), flags, where, status));
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu.source), flags, where, status));
     if (U_FAILURE(status)) {
         fail(std::string("invalid regular expression ") + ecmascript + " (" + u_errorName(status) +
              ")");
     }
-    return pattern;
+    return {std::move(pattern), std::move(icu.groups)};
 }
 
 }  // namespace
@@ -64,7 +72,10 @@ ComponentMatcher ComponentMatcher::build(const PartList& parts, const GeneratedR
             only->modifier == PartModifier::Optional || only->modifier == PartModifier::ZeroOrMore;
     } else {
         m.kind_ = Kind::Regex;
-        m.regex_ = compile_icu(regexp.source, ignore_case);
+        CompiledRegex compiled = compile_icu(regexp.source, ignore_case);
+        m.regex_ = std::move(compiled.pattern);
+        m.icu_groups_ = std::move(compiled.groups);
+        m.source_ = regexp.source;
     }
     return m;
 }
@@ -107,11 +118,18 @@ std::optional<GroupValues> ComponentMatcher::exec(std::string_view input) const 
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(input.data(), static_cast<int32_t>(input.size())));
     std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(text, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    if (U_FAILURE(status)) return std::nullopt;
+    matcher->setTimeLimit(kTimeLimit, status);
+    const bool found = matcher->find(status);
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        throw MatchTimeout{{"regular expression " + source_ + " ran past its time limit on \"" +
+                            std::string(input) + "\" (" + u_errorName(status) + ")"}};
+    }
+    if (U_FAILURE(status) || !found) return std::nullopt;
     GroupValues values;
     values.reserve(empty_means_unset_.size());
     for (std::size_t g = 1; g <= empty_means_unset_.size(); ++g) {
-        const auto group = static_cast<int32_t>(g);
+        const int32_t group = icu_groups_[g - 1];
         const int32_t start = matcher->start(group, status);
         if (U_FAILURE(status) || start < 0 ||
             (empty_means_unset_[g - 1] && matcher->end(group, status) == start)) {

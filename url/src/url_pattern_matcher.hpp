@@ -26,6 +26,7 @@ class ComponentMatcher {
     static ComponentMatcher build(const PartList& parts, const GeneratedRegexp& regexp,
                                   bool ignore_case);
 
+    // Both throw MatchTimeout when the regular expression runs past its limit.
     bool test(std::string_view input) const;
     // "*": matches every value without a line terminator, which no parsed URL's components have.
     bool is_full_wildcard() const { return kind_ == Kind::Any; }
@@ -38,6 +39,8 @@ class ComponentMatcher {
     std::string text_;           // Exact: the text; PrefixedAny: the prefix
     bool may_be_empty_ = false;  // PrefixedAny: "" matches, leaving the group unset
     std::shared_ptr<const icu::RegexPattern> regex_;
+    std::vector<int32_t> icu_groups_;  // ICU's number for group g at index g - 1
+    std::string source_;               // the ECMAScript expression, for error messages
     // Per group: whether it is "(...)?" alone. ECMAScript rejects a quantifier iteration that
     // matches nothing, so such a group that would capture "" is skipped and left unset; ICU
     // keeps the empty capture.

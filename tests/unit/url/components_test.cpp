@@ -92,8 +92,19 @@ TEST(ParseWithBaseText, FailsWhenTheBaseFails) {
 }
 
 TEST(Parser, IllFormedUtf8IsReadAsReplacementCharacters) {
-    auto url = parse("https://a.test/\xFF\xC3?\xE2\x82#\xF0\x9F\x98");
-    EXPECT_EQ(url.href(), "https://a.test/%EF%BF%BD%EF%BF%BD?%EF%BF%BD#%EF%BF%BD");
+    struct Case {
+        const char* input;
+        const char* href;
+    };
+    for (const auto& c : {
+             Case{"https://a.test/\xFF\xC3?\xE2\x82#\xF0\x9F\x98",
+                  "https://a.test/%EF%BF%BD%EF%BF%BD?%EF%BF%BD#%EF%BF%BD"},
+             // Read as code points before tabs and newlines go: they do not mend a sequence.
+             Case{"http://h/?\xC3\x0D\xA9", "http://h/?%EF%BF%BD%EF%BF%BD"},
+             Case{"http://h/\xC3\t\n\xA9", "http://h/%EF%BF%BD%EF%BF%BD"},
+         }) {
+        EXPECT_EQ(parse(c.input).href(), c.href);
+    }
     EXPECT_FALSE(kurl::parse_url("https://a\xFF.test/").has_value());
 }
 

@@ -18,6 +18,21 @@ struct KindCase {
 
 class HostKinds : public testing::TestWithParam<KindCase> {};
 
+// A label past ICU's Punycode limit of 1,000 code points.
+std::string repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+const std::string kLongLabelUrl = "http://" + repeat("\xC3\xBC", 1001) + "/";
+const std::string kLongLabelHost = "xn--tda" + std::string(1000, 'a');
+const std::string kLongLabelsUrl =
+    "http://a" + repeat("\xC3\xBC", 1001) + "b." + repeat("\xC3\x9C", 1001) + ".test/";
+const std::string kLongLabelsHost =
+    "xn--ab-xka" + std::string(1000, 'a') + "." + kLongLabelHost + ".test";
+// The long route still checks the label: a joiner needs a virama before it.
+const std::string kLongLabelWithJoiner = repeat("\xC3\xBC", 1001) + "\xE2\x80\x8D";
+
 TEST_P(HostKinds, ParserPicksTheKind) {
     const auto& c = GetParam();
     auto url = kurl::parse_url(c.url);
@@ -32,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KindCase{"https://Example.COM/", HostKind::Domain, "example.com"},
         KindCase{"https://b\xC3\xBC\x63her.test/", HostKind::Domain, "xn--bcher-kva.test"},
+        KindCase{kLongLabelUrl.c_str(), HostKind::Domain, kLongLabelHost.c_str()},
+        KindCase{kLongLabelsUrl.c_str(), HostKind::Domain, kLongLabelsHost.c_str()},
         KindCase{"https://192.168.0.1/", HostKind::IPv4, "192.168.0.1"},
         // Any last label that reads as a number makes the whole host IPv4.
         KindCase{"https://0300.0xa8.1/", HostKind::IPv4, "192.168.0.1"},
@@ -66,9 +83,9 @@ TEST(HostEquality, ComparesKindAndValueNotText) {
 }
 
 TEST(HostParser, RejectsWhatADomainCannotHold) {
-    for (const char* bad :
-         {"a b", "a%20b", "a<b", "a%25b", "xn--a.\xC3\x9F", "\xC2\xAD", "1.2.3.256", "1.2.3.4.5",
-          "0x100000000", "foo.09", "[::1", "[1::2::3]", "[1:2:3:4:5:6:7:8:9]", "[::1.2.3.04]"}) {
+    for (const char* bad : {"a b", "a%20b", "a<b", "a%25b", "xn--a.\xC3\x9F", "\xC2\xAD",
+                            "1.2.3.256", "1.2.3.4.5", "0x100000000", "foo.09", "[::1", "[1::2::3]",
+                            "[1:2:3:4:5:6:7:8:9]", "[::1.2.3.04]", kLongLabelWithJoiner.c_str()}) {
         EXPECT_FALSE(kurl::parse_host(bad, false).has_value()) << bad;
     }
     EXPECT_FALSE(kurl::parse_host("a b", true).has_value());

@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://a.test/items/:id(\\d+)", "https://a.test/items/4x", false},
         MatchCase{"data:*", "data:text/plain,hi", true},
         MatchCase{"data\\:text/*", "data:text/plain,hi", true},
-        MatchCase{"data\\:text/*", "data:image/png,x", false}));
+        MatchCase{"data\\:text/*", "data:image/png,x", false},
+        // A lazy loop over a group that can match "" once made ICU spin forever.
+        MatchCase{"https://example.com/((?:a|)*?)", "https://example.com/b", false},
+        MatchCase{"https://example.com/((?:a|)*?)", "https://example.com/aa", true}));
 
 TEST(UrlPatternExec, ReportsGroupsByNameAndNumber) {
     const auto pattern = compile("https://:sub.a.test/books/:id(\\d+)/*");
@@ -131,6 +134,30 @@ TEST(UrlPatternExec, InitInputsAreCanonicalisedAndBadOnesDoNotMatch) {
     EXPECT_FALSE(pattern->exec(input));
 }
 
+TEST(UrlPatternExec, RunawayExpressionIsAnErrorNotAnAnswer) {
+    // Backtracking exponential in the input: ICU's step limit ends it.
+    const auto pattern = compile("https://a.test/((?:a|aa)+b)");
+    const std::string url = "https://a.test/" + std::string(40, 'a');
+    auto outcome = pattern.try_exec(url);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().find("time limit"), std::string::npos) << outcome.error();
+    kurl::UrlPatternInit init;
+    init.protocol = "https";
+    init.hostname = "a.test";
+    init.pathname = "/" + std::string(40, 'a');
+    EXPECT_FALSE(pattern.try_exec(init));
+
+    // Where there is no way to say so, it is no match.
+    EXPECT_FALSE(pattern.exec(url));
+    EXPECT_FALSE(pattern.test(url));
+    EXPECT_FALSE(pattern.matches(*kurl::parse_url(url)));
+
+    auto quick = pattern.try_exec("https://a.test/aab");
+    ASSERT_TRUE(quick) << quick.error();
+    ASSERT_TRUE(*quick);
+    EXPECT_EQ((*quick)->pathname.groups.at("0"), "aab");
+}
+
 TEST(UrlPatternExec, IgnoreCaseAppliesToPathQueryAndFragmentOnly) {
     const auto pattern = compile("https://a.test/Docs/*\\?Q#H", {.ignore_case = true});
     EXPECT_TRUE(pattern.test("https://a.test/docs/x?q#h"));
@@ -143,8 +170,9 @@ struct RegexCase {
     const char* pathname;
     const char* input;
     bool matches;
+    bool ignore_case = false;
     friend void PrintTo(const RegexCase& c, std::ostream* os) {
-        *os << c.pathname << " vs " << c.input;
+        *os << c.pathname << " vs " << c.input << (c.ignore_case ? " (ignoring case)" : "");
     }
 };
 
@@ -155,7 +183,7 @@ TEST_P(EcmaScriptRegex, MatchesAsECMAScriptWould) {
     const auto& c = GetParam();
     kurl::UrlPatternInit init;
     init.pathname = c.pathname;
-    auto pattern = kurl::UrlPattern::compile(init);
+    auto pattern = kurl::UrlPattern::compile(init, {.ignore_case = c.ignore_case});
     ASSERT_TRUE(pattern) << pattern.error();
     kurl::UrlPatternInit input;
     input.pathname = c.input;
@@ -183,27 +211,59 @@ INSTANTIATE_TEST_SUITE_P(
         // "$" is the end of the input only, anywhere in the expression.
         RegexCase{"/(a$|b)c", "/bc", true}, RegexCase{"/(a$|b)c", "/ac", false},
         // Inline case modifiers.
-        RegexCase{"/((?i:ab)c)", "/ABc", true}, RegexCase{"/((?i:ab)c)", "/ABC", false}));
+        RegexCase{"/((?i:ab)c)", "/ABc", true}, RegexCase{"/((?i:ab)c)", "/ABC", false},
+        // Lazy loops over groups that can match "": ICU's own loop never ends when the rest fails.
+        RegexCase{"/((?:)*?)", "/b", false}, RegexCase{"/((?:a?)*?)", "/b", false},
+        RegexCase{"/((?:a?)*?)", "/aa", true}, RegexCase{"/((?:)+?)", "/b", false},
+        RegexCase{"/((?:)+?)", "/", true},
+        // A back-reference to a group that has not matched, or is still open, matches "".
+        RegexCase{"/(\\1)", "/", true}, RegexCase{"/(\\1)", "/a", false},
+        RegexCase{"/(a\\1)", "/a", true}, RegexCase{"/((?<x>a)|\\k<x>b)", "/b", true},
+        RegexCase{"/(\\k<x>(?<x>a))", "/a", true},
+        RegexCase{"/((?<x>a)?\\k<x>)", "/a", false},  // the group and its reference skip together
+        RegexCase{"/((?<x>a)?\\k<x>)", "/aa", true},
+        // Exact property names, with the Script forms ECMAScript takes.
+        RegexCase{"/(\\p{Script=Greek}|x)", "/x", true}, RegexCase{"/(\\p{sc=Grek}|x)", "/x", true},
+        RegexCase{"/(\\p{Lu})", "/A", true}, RegexCase{"/(\\p{Lu})", "/a", false},
+        // \q{...} of single characters is a set.
+        RegexCase{"/([\\q{a|b}]+)", "/ab", true},
+        // Case-insensitive matching folds simply: "\u00df" is not "ss", "\u017f" is "s".
+        RegexCase{"/(\\u00df)", "/ss", false, true}, RegexCase{"/(ss)", "/SS", true, true},
+        RegexCase{"/(\\u017f)", "/S", true, true}, RegexCase{"/(\\u212a)", "/k", true, true}));
 
 TEST(EcmaScriptRegexErrors, RejectsWhatECMAScriptRejects) {
     for (const char* pathname : {
-             "/(\\m)",             // identity escape of a letter: ICU would take \m, \H, \h
-             "/(\\H)",             //
-             "/(a{)",              // lone braces and brackets
-             "/(a})",              //
-             "/(a])",              //
-             "/([a|b])",           // syntax characters must be escaped in a "v" mode class
-             "/([a{])",            //
-             "/([a&&&b])",         // reserved double punctuation
-             "/([a!!])",           //
-             "/(\\01)",            // octal
-             "/(\\k<nope>)",       // reference to no group
-             "/((?<a>x)(?<a>y))",  // duplicate name
-             "/((?<1a>x))",        // a name must be an identifier
-             "/((?R))",            // not ECMAScript at all
-             "/((?s:a))",          // the only modifier carried over is i
-             "/([\\q{ab}])",       // string alternatives: beyond ICU
-             "/(\\u{110000})",     // beyond Unicode
+             "/(\\m)",                     // identity escape of a letter: ICU would take \m, \H, \h
+             "/(\\H)",                     //
+             "/(a{)",                      // lone braces and brackets
+             "/(a})",                      //
+             "/(a])",                      //
+             "/([a|b])",                   // syntax characters must be escaped in a "v" mode class
+             "/([a{])",                    //
+             "/([a&&&b])",                 // reserved double punctuation
+             "/([a!!])",                   //
+             "/(\\01)",                    // octal
+             "/(\\k<nope>)",               // reference to no group
+             "/((?<a>x)(?<a>y))",          // duplicate name
+             "/((?<1a>x))",                // a name must be an identifier
+             "/((?R))",                    // not ECMAScript at all
+             "/((?s:a))",                  // the only modifier carried over is i
+             "/([\\q{ab}])",               // string alternatives: beyond ICU
+             "/(\\u{110000})",             // beyond Unicode
+             "/(a++)",                     // possessive or doubled quantifiers
+             "/(a*?+)",                    //
+             "/(\\b*)",                    // quantified assertions
+             "/(^+)",                      //
+             "/((?=a)*)",                  //
+             "/(a{2,1})",                  // quantifier bounds out of order
+             "/(\\p{alpha})",              // property names only as written in Unicode
+             "/(\\p{Grek})",               // a script only with Script= or sc=
+             "/(\\p{sc=Latf})",            // a script code with no Unicode script value
+             "/(\\p{Block=Basic_Latin})",  // properties ECMAScript does not list
+             "/([-])",                     // a lone "-" in a class
+             "/([a-])",                    //
+             "/([a-z&&b])",                // set operators mixed with a union
+             "/(\\10)",                    // a reference beyond the groups there are
          }) {
         kurl::UrlPatternInit init;
         init.pathname = pathname;

@@ -76,11 +76,20 @@ class UrlPattern {
 
     // A URL string that fails to parse, or an init whose components fail to canonicalise, does
     // not match. An init input carries its base URL inside, as `base_url`.
+    //
+    // Every regular expression run has a time limit, so these always return. Running past it
+    // counts as no match here, which is what an access check wants; try_exec() reports it as an
+    // error instead.
     bool test(std::string_view url, std::optional<std::string_view> base_url = std::nullopt) const;
     bool test(const UrlPatternInit& input) const;
     std::optional<UrlPatternResult> exec(
         std::string_view url, std::optional<std::string_view> base_url = std::nullopt) const;
     std::optional<UrlPatternResult> exec(const UrlPatternInit& input) const;
+
+    // exec() with a regular expression that ran past its time limit told apart from no match.
+    Result<std::optional<UrlPatternResult>> try_exec(
+        std::string_view url, std::optional<std::string_view> base_url = std::nullopt) const;
+    Result<std::optional<UrlPatternResult>> try_exec(const UrlPatternInit& input) const;
 
     // An already parsed URL: no re-parsing and, for wildcard or fixed-text components, no regular
     // expression runs. Meant for hot paths.
