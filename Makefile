@@ -12,7 +12,9 @@ deps:
 build: deps
 	@bash scripts/build $(BUILD_DIR)
 
-run: build
+# Only the program: the tests are built by `make test` (and `make build`).
+run: deps
+	@KESTRO_TARGETS=kestro bash scripts/build $(BUILD_DIR)
 	@bash scripts/run $(BUILD_DIR)
 
 test: deps

@@ -21,15 +21,17 @@ struct KeyGrabs {
 
 namespace {
 
-// Every event is passed on as X sends it, auto-repeated presses of a held key included.
+// One physical press is one press and one release, however long the keys are held.
 GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto key = x_key_event(xevent);
     if (!key) return GDK_FILTER_CONTINUE;
     auto& grabs = *static_cast<KeyGrabs*>(data);
-    auto index = route_key_event(grabs.keys, key->pressed, key->keycode, key->state);
-    if (!index) return GDK_FILTER_CONTINUE;
+    auto route =
+        route_key_event(grabs.keys, key->pressed, key->keycode, key->state, key->repeat_release);
+    if (!route) return GDK_FILTER_CONTINUE;
+    if (route->repeat) return GDK_FILTER_REMOVE;
     // A copy: the handler may grab another shortcut and move the list.
-    auto on_event = grabs.handlers[*index];
+    auto on_event = grabs.handlers[route->grab];
     if (on_event) on_event(key->pressed ? ShortcutPhase::Pressed : ShortcutPhase::Released);
     return GDK_FILTER_REMOVE;
 }
@@ -37,6 +39,8 @@ GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
 }  // namespace
 
 KeyGrabs::KeyGrabs(GdkWindow* root_window) : root(GObjectPtr<GdkWindow>::ref(root_window)) {
+    // GDK asks for this too; without it the filter still tells repeats by their queued press.
+    x_detect_auto_repeat(root.get());
     gdk_window_add_filter(root.get(), on_root_event, this);
 }
 

@@ -30,8 +30,12 @@ struct WindowState {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     BackendWindowCallbacks callbacks;
-    LogicalSize default_size;
-    bool closing = false;  // destroy under way: later operations and close requests are refused
+    // The sizes asked for, which are the web view's; the window adds its menubar to them.
+    LogicalSize inner_size;
+    std::optional<LogicalSize> min_inner_size;
+    std::optional<LogicalSize> max_inner_size;
+    LogicalSize default_size;  // the window's, menubar included
+    bool closing = false;      // destroy under way: later operations and close requests are refused
     // The current provisional main-frame load was judged at its response.
     bool response_judged = false;
     // WebKit reports "finished" for a failed or refused load too; that is not a loaded page.
@@ -81,10 +85,10 @@ class GtkBackend final : public Backend {
 
     Status set_app_menu(const Menu& menu, const PackageInformation& package) override;
     Status open_external(const std::string& url) override;
-    Result<std::uint64_t> create_tray(const RgbaImage& icon, bool is_template,
-                                      const std::optional<Menu>& menu, bool menu_on_left_click,
-                                      std::function<void(const TrayPointerEvent&)> pointer,
-                                      std::function<void(const std::string& id)> menu_item) override;
+    Result<std::uint64_t> create_tray(
+        const RgbaImage& icon, bool is_template, const std::optional<Menu>& menu,
+        bool menu_on_left_click, std::function<void(const TrayPointerEvent&)> pointer,
+        std::function<void(const std::string& id)> menu_item) override;
     Status grab_shortcut(const Shortcut& shortcut,
                          std::function<void(ShortcutPhase phase)> on_event) override;
     void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
@@ -156,6 +160,10 @@ std::optional<GdkRectangle> primary_work_area();
 Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, const Menu& menu,
                         const PackageInformation& package);
 void apply_menubar(GtkBackend& backend, WindowState& state);
+// window.cpp
+// Sizes the window so that its web view, below the menubar if it has one, gets the sizes asked
+// for; only before the window is first shown.
+void fit_to_web_view(WindowState& state);
 // window_events.cpp
 void connect_window_events(GtkBackend& backend, WindowState& state);
 // Asks the window's handler whether it may close; true when the handler prevented it.

@@ -279,6 +279,8 @@ Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, c
     }
     state->accels = std::move(build.accels);
     gtk_application_set_menubar(app, G_MENU_MODEL(state->menubar.get()));
+    // A window made before the menu has just got its menubar.
+    for (WindowState* window : backend.windows()) fit_to_web_view(*window);
     slot = std::move(state);
     return {};
 }

@@ -110,15 +110,22 @@ bool key_event_matches(std::uint32_t grab_keycode, std::uint32_t grab_mask,
     return event_keycode == grab_keycode && (event_state & kModifiers & ~kLocks) == grab_mask;
 }
 
-std::optional<std::size_t> route_key_event(std::span<GrabbedKey> grabs, bool pressed,
-                                           std::uint32_t keycode, std::uint32_t state) {
+std::optional<KeyRoute> route_key_event(std::span<GrabbedKey> grabs, bool pressed,
+                                        std::uint32_t keycode, std::uint32_t state,
+                                        bool repeat_release) {
+    // One key cannot go down twice: whatever the modifiers say now, it is the held grab's repeat.
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        if (grabs[i].held && grabs[i].keycode == keycode && (pressed || repeat_release)) {
+            return KeyRoute{i, true};
+        }
+    }
     for (std::size_t i = 0; i < grabs.size(); ++i) {
         GrabbedKey& grab = grabs[i];
         const bool ours = pressed ? key_event_matches(grab.keycode, grab.mask, keycode, state)
                                   : grab.held && grab.keycode == keycode;
         if (!ours) continue;
         grab.held = pressed;
-        return i;
+        return KeyRoute{i, false};
     }
     return std::nullopt;
 }

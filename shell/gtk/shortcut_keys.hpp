@@ -33,11 +33,20 @@ struct GrabbedKey {
     bool held = false;  // its press was seen and its release not yet
 };
 
+struct KeyRoute {
+    std::size_t grab = 0;
+    // X's auto-repeat of a held key: taken for the grab, but no new press or release of it.
+    bool repeat = false;
+};
+
 // The grab that a key event belongs to, if any, with its `held` flag brought up to date. A press
 // needs the exact combination; a release needs only the key of a held grab, because people (and
-// xdotool) often let go of the modifiers first.
-std::optional<std::size_t> route_key_event(std::span<GrabbedKey> grabs, bool pressed,
-                                           std::uint32_t keycode, std::uint32_t state);
+// xdotool) often let go of the modifiers first. While a key is held, its further presses are
+// repeats, and so is a release that X made for the repeat (`repeat_release`: the next press of the
+// key is queued already, with the same time).
+std::optional<KeyRoute> route_key_event(std::span<GrabbedKey> grabs, bool pressed,
+                                        std::uint32_t keycode, std::uint32_t state,
+                                        bool repeat_release = false);
 
 // The shortcut as people write it, for example "Alt+Shift+K".
 std::string shortcut_label(const Shortcut& shortcut);

@@ -9,20 +9,46 @@ namespace shell::gtk {
 
 namespace {
 
-void apply_size_hints(GtkWindow* window, const WindowOptions& options) {
+void apply_size_hints(GtkWindow* window, const WindowState& state, int extra_height) {
     GdkGeometry geometry{};
     int mask = 0;
-    if (options.min_inner_size) {
-        geometry.min_width = static_cast<int>(std::lround(options.min_inner_size->width));
-        geometry.min_height = static_cast<int>(std::lround(options.min_inner_size->height));
+    if (state.min_inner_size) {
+        geometry.min_width = static_cast<int>(std::lround(state.min_inner_size->width));
+        geometry.min_height =
+            static_cast<int>(std::lround(state.min_inner_size->height)) + extra_height;
         mask |= GDK_HINT_MIN_SIZE;
     }
-    if (options.max_inner_size) {
-        geometry.max_width = static_cast<int>(std::lround(options.max_inner_size->width));
-        geometry.max_height = static_cast<int>(std::lround(options.max_inner_size->height));
+    if (state.max_inner_size) {
+        geometry.max_width = static_cast<int>(std::lround(state.max_inner_size->width));
+        geometry.max_height =
+            static_cast<int>(std::lround(state.max_inner_size->height)) + extra_height;
         mask |= GDK_HINT_MAX_SIZE;
     }
     if (mask) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(mask));
+}
+
+// The height of the menubar that the window will show above its web view. The window builds that
+// menubar only when it is realised, too late for the size it is first shown at, so an unparented
+// one made from the same model stands in for it; the window gives its menubar the minimum height
+// for its width.
+int menubar_height(GtkWindow* window, int width) {
+    if (!gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window))) return 0;
+    GtkApplication* app = gtk_window_get_application(window);
+    GMenuModel* model = app ? gtk_application_get_menubar(app) : nullptr;
+    if (!model || g_menu_model_get_n_items(model) == 0) return 0;
+    gboolean shell_shows_menubar = FALSE;
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(window)), "gtk-shell-shows-menubar",
+                 &shell_shows_menubar, nullptr);
+    if (shell_shows_menubar) return 0;
+
+    GtkWidget* probe = gtk_menu_bar_new_from_model(model);
+    g_object_ref_sink(probe);
+    gtk_widget_show_all(probe);
+    int height = 0;
+    gtk_widget_get_preferred_height_for_width(probe, width, &height, nullptr);
+    gtk_widget_destroy(probe);
+    g_object_unref(probe);
+    return height;
 }
 
 void make_transparent(GtkWindow* window) {
@@ -58,6 +84,17 @@ void center_in_work_area(WindowState& state) {
 
 }  // namespace
 
+void fit_to_web_view(WindowState& state) {
+    if (gtk_widget_get_realized(GTK_WIDGET(state.window))) return;
+    const int width = static_cast<int>(std::lround(state.inner_size.width));
+    const int extra = menubar_height(state.window, width);
+    state.default_size = {state.inner_size.width, state.inner_size.height + extra};
+    gtk_window_set_default_size(state.window,
+                                static_cast<int>(std::lround(state.default_size.width)),
+                                static_cast<int>(std::lround(state.default_size.height)));
+    apply_size_hints(state.window, state, extra);
+}
+
 Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
                                            const std::vector<PageScript>& scripts,
                                            BackendWindowCallbacks callbacks) {
@@ -68,14 +105,13 @@ Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
     state->id = next_id_++;
     state->label = options.label;
     state->callbacks = std::move(callbacks);
-    state->default_size = options.inner_size;
+    state->inner_size = options.inner_size;
+    state->min_inner_size = options.min_inner_size;
+    state->max_inner_size = options.max_inner_size;
 
     auto* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
     state->window = window;
     gtk_window_set_title(window, options.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(std::lround(options.inner_size.width)),
-                                static_cast<int>(std::lround(options.inner_size.height)));
-    apply_size_hints(window, options);
     gtk_window_set_resizable(window, options.resizable);
     // Title-bar style, hidden title and shadow have no meaning for an X11 window without a frame.
     gtk_window_set_decorated(window, options.decorations);
@@ -91,6 +127,7 @@ Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
     windows_.emplace(ref.id, std::move(state));
     connect_window_events(*this, ref);
     apply_menubar(*this, ref);
+    fit_to_web_view(ref);
     if (!downloads_connected_) {
         connect_downloads(*this);
         downloads_connected_ = true;

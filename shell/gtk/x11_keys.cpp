@@ -1,5 +1,6 @@
 #include "x11_keys.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -47,10 +48,31 @@ void x_ungrab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::u
     gdk_x11_display_error_trap_pop_ignored(display);
 }
 
+bool x_detect_auto_repeat(GdkWindow* root) {
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(x_display(root), True, &supported);
+    return supported;
+}
+
+namespace {
+
+bool release_of_repeat(const XKeyEvent& release) {
+    Display* display = release.display;
+    if (XEventsQueued(display, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(display, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode &&
+           next.xkey.time == release.time;
+}
+
+}  // namespace
+
 std::optional<XKeyEventFields> x_key_event(const GdkXEvent* xevent) {
     const auto* event = reinterpret_cast<const XEvent*>(xevent);
     if (event->type != KeyPress && event->type != KeyRelease) return std::nullopt;
-    return XKeyEventFields{event->type == KeyPress, event->xkey.keycode, event->xkey.state};
+    const bool pressed = event->type == KeyPress;
+    return XKeyEventFields{pressed, event->xkey.keycode, event->xkey.state,
+                           !pressed && release_of_repeat(event->xkey)};
 }
 
 }  // namespace shell::gtk

@@ -19,10 +19,17 @@ std::uint32_t x_keycode_for(GdkWindow* root, std::uint32_t keysym);
 bool x_grab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks);
 void x_ungrab_key(GdkWindow* root, std::uint32_t keycode, std::span<const std::uint32_t> masks);
 
+// Asks the server to repeat a held key as presses alone, without a release before each; false
+// when it cannot (no XKB), and then repeats come as release and press pairs.
+bool x_detect_auto_repeat(GdkWindow* root);
+
 struct XKeyEventFields {
     bool pressed = false;
     std::uint32_t keycode = 0;
     std::uint32_t state = 0;
+    // A release that only stands for auto-repeat: the press of the same key, with the same time,
+    // is queued right behind it.
+    bool repeat_release = false;
 };
 
 // The fields of a raw KeyPress or KeyRelease; none for any other event.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/json_payload.hpp"
 #include "lib/main_window.hpp"
 #include "lib/workspace_config.hpp"
 #include "shell/window.hpp"
@@ -50,7 +51,9 @@ kurl::Url choose_start_url(const shell::Result<std::optional<std::vector<kurl::U
 }
 
 std::optional<std::vector<kurl::Url>> parse_deep_link_payload(std::string_view payload) {
-    const auto json = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+    const auto text = json_payload_text(payload);
+    if (!text) return std::nullopt;
+    const auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_array()) return std::nullopt;
     std::vector<kurl::Url> urls;
     urls.reserve(json.size());

@@ -1,5 +1,6 @@
 #include "search/search_events.hpp"
 
+#include "lib/json_payload.hpp"
 #include "shell/os.hpp"
 #include "shell/window.hpp"
 
@@ -10,11 +11,9 @@ shell::Status emit_search_window_open(const shell::ShellApp& app, bool open) {
 }
 
 std::optional<bool> parse_json_bool(std::string_view payload) {
-    const auto is_ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!payload.empty() && is_ws(payload.front())) payload.remove_prefix(1);
-    while (!payload.empty() && is_ws(payload.back())) payload.remove_suffix(1);
-    if (payload == "true") return true;
-    if (payload == "false") return false;
+    const auto text = json_payload_text(payload);
+    if (text == "true") return true;
+    if (text == "false") return false;
     return std::nullopt;
 }
 

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "lib/main_window.hpp"
 #include "lib/workspace_config.hpp"
@@ -112,11 +115,13 @@ void toggle_search_window(shell::ShellApp app, SearchEnabledFlag flag,
 
 shell::PhysicalPosition search_window_corner(const shell::Monitor& m, std::uint32_t w,
                                              std::uint32_t h) {
-    const auto W = static_cast<std::int32_t>(m.size.width);
-    const auto H = static_cast<std::int32_t>(m.size.height);
-    const auto ww = static_cast<std::int32_t>(w);
-    const auto hh = static_cast<std::int32_t>(h);
-    return {m.position.x + W / 2 - ww / 2, m.position.y + H / 2 - hh / 2 + 15};
+    // In 64 bits: a monitor near the end of the coordinate space would overflow 32.
+    const auto clamp = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    };
+    const std::int64_t W = m.size.width, H = m.size.height, ww = w, hh = h;
+    return {clamp(m.position.x + W / 2 - ww / 2), clamp(m.position.y + H / 2 - hh / 2 + 15)};
 }
 
 shell::Status place_on_cursor_monitor(const shell::ShellApp& app,
@@ -127,10 +132,10 @@ shell::Status place_on_cursor_monitor(const shell::ShellApp& app,
     const shell::Monitor* under = nullptr;
     if (monitors) {
         for (const auto& m : *monitors) {
-            const std::int32_t right = m.position.x + static_cast<std::int32_t>(m.size.width);
-            const std::int32_t bottom = m.position.y + static_cast<std::int32_t>(m.size.height);
-            if (m.position.x <= cursor->x && cursor->x < right && m.position.y <= cursor->y &&
-                cursor->y < bottom) {
+            const std::int64_t right = std::int64_t{m.position.x} + m.size.width;
+            const std::int64_t bottom = std::int64_t{m.position.y} + m.size.height;
+            if (m.position.x <= cursor->x && cursor->x < static_cast<double>(right) &&
+                m.position.y <= cursor->y && cursor->y < static_cast<double>(bottom)) {
                 under = &m;
                 break;
             }

@@ -29,10 +29,10 @@ def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
 
 
 class Xvfb:
-    def __init__(self):
+    def __init__(self, screen="1280x800x24"):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -205,10 +205,13 @@ class Program:
 class DesktopTestCase(unittest.TestCase):
     """A display, a session bus, the dashboard server and a throwaway home for each test."""
 
+    # Width x height x depth of the display's one screen.
+    screen = "1280x800x24"
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="kestro-e2e-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
-        self.xvfb = Xvfb()
+        self.xvfb = Xvfb(self.screen)
         self.addCleanup(self.xvfb.stop)
         xdg, self.opened_path = make_xdg(self.tmp)
         self.bus = SessionBus({**xdg, "DISPLAY": self.xvfb.display})

@@ -165,6 +165,23 @@ class ShortcutTest(QuickSearchCase):
                          1)
         self.assertEqual(self.program.stderr(), "")
 
+    def test_holding_the_shortcut_toggles_once(self):
+        self.set_search_enabled(True)
+        # Held past the server's auto-repeat delay, the key repeats many times over.
+        self.xdotool("keydown", "alt+shift+k", check=True)
+        time.sleep(2)
+        self.xdotool("keyup", "alt+shift+k", check=True)
+        self.program.wait_line(TOGGLE)
+        time.sleep(1)
+        self.assertEqual(self.program.lines().count(TOGGLE), 1)
+        self.assert_search_shown([True])
+        self.assertEqual(self.search_lines(), ENABLED_TRUE + [SHORTCUT, *CREATE])
+
+        # Let go, the keys make the next press a new one.
+        self.press_shortcut()
+        self.assert_search_hidden([True, False])
+        self.assertEqual(self.program.lines().count(TOGGLE), 2)
+
     def test_focus_moving_to_main_hides_the_window(self):
         self.set_search_enabled(True)
         self.press_shortcut()

@@ -9,6 +9,9 @@ UA = "Mozilla/5.0 (compatible; Kestro Desktop App)"
 
 
 class StartupTest(DesktopTestCase):
+    # Tall enough for "main" with its menubar: nobody here would keep a taller window on screen.
+    screen = "1280x1024x24"
+
     def test_invalid_environment_stops_before_any_window(self):
         program = self.launch(env={"KESTRO_ENV": "Dev"})
         self.assertEqual(program.wait(), 101)
@@ -31,14 +34,29 @@ class StartupTest(DesktopTestCase):
         self.assertGreaterEqual(time.monotonic() - started, 1.9)
         window = self.windows("Kestro", visible_only=True)[0]
         geometry = self.geometry(window)
-        self.assertEqual((geometry["WIDTH"], geometry["HEIGHT"]), (1200, 780))
-        # Centred in the screen's work area (no panel here: the whole 1280x800 screen).
-        self.assertEqual((geometry["X"], geometry["Y"]), (40, 10))
+        # The web view's 1200x780 with the menubar on top.
+        self.assertEqual(geometry["WIDTH"], 1200)
+        self.assertGreater(geometry["HEIGHT"], 780)
+        # Centred in the screen's work area (no panel here: the whole screen).
+        self.assertEqual((geometry["X"], geometry["Y"]), (40, (1024 - geometry["HEIGHT"]) // 2))
         loaded = self.server.reports("loaded")
         self.assertTrue(loaded)
         self.assertEqual(loaded[0]["location"], DEV_ORIGIN + "/")
         self.assertEqual(loaded[0]["userAgent"], UA)
         self.assertTrue(all(r["user_agent"] == UA for r in self.server.requests()))
+
+    def test_dashboard_gets_the_whole_inner_size_below_the_menubar(self):
+        program = self.launch()
+        program.wait_line("Kestro main page loaded: ")
+        wait_for(lambda: self.is_visible("Kestro"), timeout=10, message="main shown")
+        inner = self.page_eval("[window.innerWidth, window.innerHeight]")
+        self.assertEqual(inner["value"], [1200, 780])
+        # The minimum is the web view's too: the menubar comes on top of its 600.
+        window = self.windows("Kestro", visible_only=True)[0]
+        menubar = self.geometry(window)["HEIGHT"] - 780
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env,
+                               capture_output=True, text=True, timeout=15).stdout
+        self.assertIn(f"program specified minimum size: 800 by {600 + menubar}", hints)
 
     def test_close_request_hides_and_second_launch_shows_again(self):
         program = self.launch()

@@ -92,30 +92,47 @@ TEST(ShortcutKeys, KeyEventsMatchTheirGrabRegardlessOfLocksAndButtons) {
     }
 }
 
-TEST(ShortcutKeys, ReleasesFollowTheHeldKeyWhateverTheModifiersAreByThen) {
+TEST(ShortcutKeys, OnePhysicalPressIsOnePressAndOneReleaseOfItsGrab) {
     constexpr std::uint32_t kK = 45, kOne = 10;
     constexpr std::uint32_t kAltShift = Mod1Mask | ShiftMask;
     std::vector<GrabbedKey> grabs = {{kK, kAltShift}, {kK, ControlMask}, {kOne, ControlMask}};
+    constexpr std::optional<KeyRoute> kNone;
+    const auto press = [](std::size_t grab) { return std::optional<KeyRoute>{{grab, false}}; };
+    const auto repeat = [](std::size_t grab) { return std::optional<KeyRoute>{{grab, true}}; };
     const struct {
         bool pressed;
         std::uint32_t keycode;
         std::uint32_t state;
-        std::optional<std::size_t> grab;
+        bool repeat_release;
+        std::optional<KeyRoute> route;
     } steps[] = {
-        {false, kK, kAltShift, std::nullopt},  // a release without its press
-        {true, kK, kAltShift | LockMask, 0},
-        {true, kK, kAltShift, 0},             // auto-repeat
-        {false, kK, 0, 0},                    // modifiers already let go
-        {false, kK, 0, std::nullopt},         // nothing held any more
-        {true, kK, ControlMask, 1},           // same key, other combination
-        {true, kK, ShiftMask, std::nullopt},  // not a grabbed combination
-        {false, kK, ControlMask | ShiftMask, 1},
-        {true, kOne, ControlMask, 2},
-        {false, kOne, ControlMask, 2},
+        {false, kK, kAltShift, false, kNone},  // a release without its press
+        {true, kK, kAltShift | LockMask, false, press(0)},
+        {true, kK, kAltShift, false, repeat(0)},  // detectable auto-repeat: presses alone
+        {true, kK, kAltShift, false, repeat(0)},
+        {false, kK, kAltShift, true, repeat(0)},  // classic auto-repeat: release, then press
+        {true, kK, kAltShift, false, repeat(0)},
+        {true, kK, ControlMask, false, repeat(0)},  // the key is still down
+        {false, kK, 0, false, press(0)},            // modifiers already let go
+        {false, kK, 0, false, kNone},               // nothing held any more
+        {false, kK, 0, true, kNone},
+        {true, kK, kAltShift, false, press(0)},  // the next physical press
+        {false, kK, kAltShift, false, press(0)},
+        {true, kK, ControlMask, false, press(1)},  // same key, other combination
+        {false, kK, ControlMask | ShiftMask, false, press(1)},
+        {true, kK, ShiftMask, false, kNone},  // not a grabbed combination
+        {true, kOne, ControlMask, false, press(2)},
+        {true, kK, kAltShift, false, press(0)},  // another key while one is held
+        {false, kOne, ControlMask, false, press(2)},
+        {false, kK, kAltShift, false, press(0)},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const auto& s = steps[i];
-        EXPECT_EQ(route_key_event(grabs, s.pressed, s.keycode, s.state), s.grab) << "step " << i;
+        const auto route = route_key_event(grabs, s.pressed, s.keycode, s.state, s.repeat_release);
+        ASSERT_EQ(route.has_value(), s.route.has_value()) << "step " << i;
+        if (!route) continue;
+        EXPECT_EQ(route->grab, s.route->grab) << "step " << i;
+        EXPECT_EQ(route->repeat, s.route->repeat) << "step " << i;
     }
 }
 

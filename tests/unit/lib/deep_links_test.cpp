@@ -16,6 +16,7 @@ using kestro_test::make_program;
 using kestro_test::on_main;
 using kestro_test::run_scenario;
 using kestro_test::window_actions;
+using namespace std::string_literals;
 
 const char* kRoot = "http://127.0.0.1:3410/";
 
@@ -147,7 +148,7 @@ TEST_F(LaterLinks, EachMappingLinkNavigatesShowsAndFocusesMainInOrder) {
 }
 
 TEST_F(LaterLinks, APayloadThatIsNotAnArrayOfUrlsIsDroppedWhole) {
-    const char* payloads[] = {
+    const std::string payloads[] = {
         R"(["kestro://a", "not a url"])",
         R"(["kestro://a", 5])",
         R"(["kestro://a"] ["kestro://b"])",
@@ -156,8 +157,11 @@ TEST_F(LaterLinks, APayloadThatIsNotAnArrayOfUrlsIsDroppedWhole) {
         "",
         "null",
         "[]",
+        // Only JSON white space may surround the array.
+        "\xEF\xBB\xBF[\"kestro://a\"]",
+        "[\"kestro://a\"]\0junk"s,
     };
-    for (const char* payload : payloads) EXPECT_TRUE(deliver(payload).empty()) << payload;
+    for (const auto& payload : payloads) EXPECT_TRUE(deliver(payload).empty()) << payload;
 }
 
 TEST_F(LaterLinks, WithoutAMainWindowNothingHappens) {

@@ -13,16 +13,28 @@ using kestro_test::lines_of;
 using kestro_test::make_program;
 using kestro_test::on_main;
 using kestro_test::run_scenario;
+using namespace std::string_view_literals;
 
 TEST(SearchEnabledPayload, AcceptsOnlyALoneJsonBoolean) {
     struct Case {
-        const char* payload;
+        std::string_view payload;
         std::optional<bool> value;
     };
     const Case cases[] = {
-        {"true", true}, {"false", false}, {" \t\r\n true \n", true}, {"\"true\"", {}}, {"1", {}},
-        {"null", {}},   {"", {}},         {"true true", {}},         {"truex", {}},    {"True", {}},
-        {"[true]", {}}, {"\v true", {}},
+        {"true", true},
+        {"false", false},
+        {" \t\r\n true \n", true},
+        {"\"true\"", {}},
+        {"1", {}},
+        {"null", {}},
+        {"", {}},
+        {"true true", {}},
+        {"truex", {}},
+        {"True", {}},
+        {"[true]", {}},
+        {"\v true", {}},
+        {"\xEF\xBB\xBFtrue", {}},
+        {"true\0junk"sv, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kestro_lib::parse_json_bool(c.payload), c.value) << "payload: " << c.payload;

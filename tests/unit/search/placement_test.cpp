@@ -12,6 +12,8 @@ using kestro_test::run_scenario;
 
 const shell::Monitor kLeft{"left", {-1440, 0}, {1440, 900}, 1.0};
 const shell::Monitor kMain{"main", {0, 0}, {1280, 800}, 1.0};
+// At the end of the coordinate space: its right edge and its centre lie beyond 32 bits.
+const shell::Monitor kFar{"far", {2147483547, 0}, {1000, 800}, 1.0};
 
 TEST(SearchPlacement, CornerCentresOnTheMonitor15PxBelowItsMiddle) {
     EXPECT_EQ(kestro_lib::search_window_corner(kLeft, 720, 450).x, -1080);
@@ -40,6 +42,8 @@ TEST(SearchPlacement, FollowsTheCursorOrCentres) {
          "position search 280 190"},
         {"outer size unavailable uses 720x450", shell::PhysicalPositionF{-1, 10}, true,
          "position search -1080 240"},
+        {"far monitor: computed in 64 bits, clamped", shell::PhysicalPositionF{2147483600, 10},
+         false, "position search 2147483647 190"},
         {"cursor on no monitor", shell::PhysicalPositionF{5000, 5000}, false, "center search"},
         {"cursor unavailable", std::nullopt, false, "center search"},
         {"NaN fails every comparison", shell::PhysicalPositionF{std::nan(""), 10}, false,
@@ -48,7 +52,7 @@ TEST(SearchPlacement, FollowsTheCursorOrCentres) {
     for (const auto& c : cases) {
         auto p = make_program(
             [&](shell::fake::FakeBackend& fake) {
-                fake.set_monitors({kLeft, kMain});
+                fake.set_monitors({kLeft, kMain, kFar});
                 fake.set_cursor(c.cursor);
                 if (c.size_fails) fake.fail("outer_size", "search", "unavailable");
             },
