@@ -17,7 +17,7 @@ Status read_optional_string(const nlohmann::json& entry, const char* key, std::s
 
 // The updater will only ever fetch from an endpoint that passes its URL rule, so an entry with
 // any other endpoint is refused whole rather than failing later at every check. The version is
-// not known here; any version text leaves the scheme and host alone.
+// not known here; a sample one stands in for it.
 Status check_endpoint(const std::string& endpoint) {
     const std::string url = detail::expand_endpoint(endpoint, detail::platform_target(),
                                                     detail::platform_arch(), "0.0.0");
