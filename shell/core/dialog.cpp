@@ -23,7 +23,7 @@ class Answer {
     explicit Answer(Handler handler) : handler_(std::move(handler)) {}
 
     template <class Executor>
-    void give(const Executor& executor, bool ok) {
+    void give(const std::weak_ptr<detail::AppCore>& core, const Executor& executor, bool ok) {
         std::optional<Handler> handler;
         {
             std::lock_guard lock(mutex_);
@@ -31,10 +31,15 @@ class Answer {
             handler.emplace(std::move(*handler_));
             handler_.reset();
         }
+        auto app = detail::lock_app(core);
+        if (!app) {
+            // The application is gone with its workers; see Runtime::resume.
+            (void)new Handler(std::move(*handler));
+            return;
+        }
         // Resumed on its own executor, never inside the loop's callback.
-        asio::post(executor, [h = std::make_shared<Handler>(std::move(*handler)), ok]() mutable {
-            std::move (*h)(ok);
-        });
+        app.core().runtime.resume(executor, [h = std::make_shared<Handler>(std::move(*handler)),
+                                             ok]() mutable { std::move (*h)(ok); });
     }
 
   private:
@@ -53,13 +58,18 @@ asio::awaitable<bool> show_message_dialog(const DialogService& dialogs, std::str
     auto initiation = [app, executor, title = std::move(title), text = std::move(text), kind,
                        buttons](auto handler) mutable {
         auto answer = std::make_shared<Answer<decltype(handler)>>(std::move(handler));
-        const bool posted = detail::post_to_main(app, [core = app.core_ptr(), executor, answer,
-                                                       title = std::move(title),
-                                                       text = std::move(text), kind, buttons] {
-            core->backend->show_dialog(title, text, kind, buttons,
-                                       [executor, answer](bool ok) { answer->give(executor, ok); });
-        });
-        if (!posted) answer->give(executor, false);
+        // Weak: an open dialog must not keep the application alive.
+        std::weak_ptr<detail::AppCore> weak = app.core_ptr();
+        const bool posted =
+            detail::post_to_main(app, [weak, executor, answer, title = std::move(title),
+                                       text = std::move(text), kind, buttons] {
+                auto core = weak.lock();
+                if (!core) return;
+                core->backend->show_dialog(
+                    title, text, kind, buttons,
+                    [weak, executor, answer](bool ok) { answer->give(weak, executor, ok); });
+            });
+        if (!posted) answer->give(weak, executor, false);
     };
     auto token = asio::use_awaitable_t<>();
     const bool ok = co_await asio::async_initiate<asio::use_awaitable_t<>, void(bool)>(
