@@ -41,14 +41,14 @@ class RunGuard {
 };
 
 // Takes the run when no check runs; otherwise leaves `joining` (if any) to be answered by the
-// running check and returns none.
-std::optional<std::shared_ptr<RunningUpdateCheck>> start_or_join(
-    const shell::ShellApp& app, std::optional<shell::CommandRequest> joining) {
+// running check and returns null.
+std::shared_ptr<RunningUpdateCheck> start_or_join(const shell::ShellApp& app,
+                                                  std::optional<shell::CommandRequest> joining) {
     auto run = shell::get_state<InteractiveUpdateCheck>(app).run;
     std::lock_guard lock(run->mutex);
     if (run->running) {
         if (joining) run->waiting.push_back(std::move(*joining));
-        return std::nullopt;
+        return nullptr;
     }
     run->running = true;
     return run;
@@ -57,7 +57,7 @@ std::optional<std::shared_ptr<RunningUpdateCheck>> start_or_join(
 shell::Task check_or_join(shell::ShellApp app) {
     auto run = start_or_join(app, std::nullopt);
     if (!run) co_return;
-    RunGuard guard(std::move(*run));
+    RunGuard guard(std::move(run));
     co_await check_updates_interactive(std::move(app));
 }
 
@@ -110,7 +110,7 @@ shell::Task run_check_for_updates_command(shell::CommandRequest request) {
     auto run = start_or_join(app, request);
     if (!run) co_return;  // the running check answers it
     {
-        RunGuard guard(std::move(*run));
+        RunGuard guard(std::move(run));
         co_await check_updates_interactive(app);
     }
     shell::resolve_command(request, nullptr);
