@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
 #include "resources.hpp"
@@ -63,6 +64,20 @@ struct Runtime {
     Runtime();
     ~Runtime();
     void shutdown();
+
+    // Resumes a waiting task from another thread (a dialog's answer, blocking work done). The
+    // lock is held for the post, so that shutdown cannot tear the pool down in the middle of it.
+    // Once the workers are gone the resumption is leaked, not destroyed: the task it holds would
+    // report its end to the pool that no longer exists.
+    template <class Executor, class Fn>
+    void resume(const Executor& executor, Fn fn) {
+        std::lock_guard lock(mutex);
+        if (!workers) {
+            (void)new Fn(std::move(fn));
+            return;
+        }
+        asio::post(executor, std::move(fn));
+    }
 };
 
 using OpenUrlsHandler = std::function<void(const std::vector<std::string>& urls)>;

@@ -10,6 +10,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "app_core.hpp"
 #include "shell/runtime.hpp"
 
 namespace shell::detail {
@@ -22,9 +23,9 @@ asio::awaitable<T> on_blocking_pool(ShellApp app, std::function<T()> fn) {
     auto initiation = [app = std::move(app), fn = std::move(fn), executor](auto handler) mutable {
         // The pool takes copyable work; the completion handler is move-only.
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        run_on_blocking_pool(app, [fn = std::move(fn), shared, executor] {
+        run_on_blocking_pool(app, [app, fn = std::move(fn), shared, executor] {
             auto result = std::make_shared<std::optional<T>>(fn());
-            asio::post(executor, [shared, result] {
+            app.core().runtime.resume(executor, [shared, result] {
                 auto& complete = *shared;
                 std::move(complete)(std::move(**result));
             });

@@ -1,5 +1,8 @@
 // The dialog service and its command set "dialog": the save-file chooser and the message and
 // question dialogs that pages ask for.
+#include <mutex>
+#include <set>
+
 #include "app_core.hpp"
 #include "command_args.hpp"
 #include "shell/commands.hpp"
@@ -9,6 +12,23 @@
 namespace shell {
 
 namespace {
+
+constexpr const char* kSaveDialogOpen = "A save dialog is already open in this window";
+
+// The windows whose save dialog is open: one each, so that a page cannot pile them up.
+struct OpenSaveDialogs {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> labels;
+
+    bool take(const std::string& label) {
+        std::lock_guard lock(mutex);
+        return labels.insert(label).second;
+    }
+    void release(const std::string& label) {
+        std::lock_guard lock(mutex);
+        labels.erase(label);
+    }
+};
 
 std::optional<std::vector<FileFilter>> read_filters(const CommandRequest& request) {
     std::vector<FileFilter> filters;
@@ -32,7 +52,7 @@ std::optional<std::vector<FileFilter>> read_filters(const CommandRequest& reques
     return filters;
 }
 
-void save(const CommandRequest& request) {
+void save(const CommandRequest& request, const std::shared_ptr<OpenSaveDialogs>& open) {
     SaveDialogOptions options;
     std::optional<std::string> title;
     if (!detail::read_optional_string(request, "title", title) ||
@@ -46,10 +66,16 @@ void save(const CommandRequest& request) {
         return;
     }
     options.filters = std::move(*filters);
+    const std::string label = request.webview.label();
+    if (!open->take(label)) {
+        reject_command(request, kSaveDialogOpen);
+        return;
+    }
     // The dialog stays open while the loop runs on; the page's promise waits for the answer.
-    run_on_main_thread(request.webview.app(), [request, options = std::move(options)] {
+    run_on_main_thread(request.webview.app(), [request, open, label, options = std::move(options)] {
         request.webview.app().core().backend->show_save_dialog(
-            options, [request](Result<std::optional<std::string>> chosen) {
+            options, [request, open, label](Result<std::optional<std::string>> chosen) {
+                open->release(label);
                 if (!chosen) {
                     reject_command(request, chosen.error().message);
                 } else if (*chosen) {
@@ -98,7 +124,7 @@ class DialogPlugin : public Plugin {
     bool handle_command(CommandRequest& request) override {
         const auto command = command_name(request.command);
         if (command == "save") {
-            save(request);
+            save(request, open_saves_);
         } else if (command == "message") {
             message(request, MessageButtons::Ok);
         } else if (command == "ask" || command == "confirm") {
@@ -108,6 +134,9 @@ class DialogPlugin : public Plugin {
         }
         return true;
     }
+
+  private:
+    std::shared_ptr<OpenSaveDialogs> open_saves_ = std::make_shared<OpenSaveDialogs>();
 };
 
 }  // namespace

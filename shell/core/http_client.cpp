@@ -40,6 +40,8 @@ struct Transfer {
     bool status_known = false;
     bool keep_body = false;
     bool too_large = false;
+    std::optional<Error> sink_error;
+    std::size_t received = 0;
     std::optional<std::uint64_t> total;
 };
 
@@ -58,11 +60,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     // The body of a redirect or an error answer is of no use; stopping here ends the transfer.
     if (!t.keep_body) return 0;
-    if (t.request->max_body && t.response.body.size() + length > t.request->max_body) {
+    if (t.request->max_body && t.received + length > t.request->max_body) {
         t.too_large = true;
         return 0;
     }
-    t.response.body.insert(t.response.body.end(), data, data + length);
+    t.received += length;
+    if (t.request->sink) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        if (auto stored = t.request->sink({bytes, length}); !stored) {
+            t.sink_error = stored.error();
+            return 0;
+        }
+    } else {
+        t.response.body.insert(t.response.body.end(), data, data + length);
+    }
     if (t.request->on_chunk) t.request->on_chunk(length, t.total);
     return length;
 }
@@ -72,8 +83,10 @@ struct Hop {
     std::optional<std::string> location;  // a redirect's absolute target
 };
 
+// `time_left`: 0 for no limit.
 Result<Hop> get_once(const HttpRequest& request, const std::string& url,
-                     const std::map<std::string, std::string>& headers) {
+                     const std::map<std::string, std::string>& headers,
+                     std::chrono::milliseconds time_left) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return make_error("cannot start an HTTP request");
     std::unique_ptr<curl_slist, SlistDeleter> header_list;
@@ -100,8 +113,8 @@ Result<Hop> get_once(const HttpRequest& request, const std::string& url,
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    if (request.total_timeout.count() > 0) {
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.total_timeout.count()));
+    if (time_left.count() > 0) {
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left.count()));
     }
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
@@ -109,6 +122,7 @@ Result<Hop> get_once(const HttpRequest& request, const std::string& url,
 
     const CURLcode code = curl_easy_perform(c);
     if (transfer.too_large) return make_error("the response is too large");
+    if (transfer.sink_error) return *transfer.sink_error;
     // A write error after a non-2xx status is our own stop, not a failure.
     const bool stopped_by_us =
         code == CURLE_WRITE_ERROR && transfer.status_known && !transfer.keep_body;
@@ -139,8 +153,17 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
     if (!url) return url.error();
     const kurl::Url first = url.value();
     auto headers = request.headers;
+    using Clock = std::chrono::steady_clock;
+    const bool limited = request.total_timeout.count() > 0;
+    const auto deadline = Clock::now() + request.total_timeout;
     for (int redirects = 0;; ++redirects) {
-        auto hop = get_once(request, url->href(), headers);
+        std::chrono::milliseconds time_left{0};
+        if (limited) {
+            time_left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (time_left.count() <= 0) return make_error("the request took too long");
+        }
+        auto hop = get_once(request, url->href(), headers, time_left);
         if (!hop) return hop.error();
         if (!hop->location) return std::move(hop->response);
         if (redirects == kMaxRedirects) return make_error("too many redirects");

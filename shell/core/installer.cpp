@@ -33,33 +33,13 @@ class Fd {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
 };
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-Status write_temp_file(const std::string& temp_template, std::string& temp_path,
-                       std::span<const std::uint8_t> bytes) {
-    std::string name = temp_template;
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (fd.get() < 0) return system_error("create a file beside the program");
-    temp_path = name;
-    if (!write_all(fd.get(), bytes)) return system_error("write the new program");
-    if (::fsync(fd.get()) != 0) return system_error("flush the new program");
-    if (::fchmod(fd.get(), 0755) != 0) return system_error("make the new program executable");
-    if (::close(fd.release()) != 0) return system_error("close the new program");
-    return {};
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
 }  // namespace
@@ -74,10 +54,50 @@ Result<std::filesystem::path> running_executable() {
     return std::filesystem::path(path);
 }
 
-Status install_file_atomically(const std::filesystem::path& target,
-                               std::span<const std::uint8_t> bytes) {
-    const auto directory =
-        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+Result<PackageFile> PackageFile::create_beside(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    if (name.empty()) return make_error("cannot install the update: no file name");
+    std::string path = (folder_of(target) / ("." + name + ".new-XXXXXX")).string();
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return system_error("create a file beside the program");
+    return PackageFile(fd, std::move(path));
+}
+
+PackageFile::PackageFile(PackageFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::exchange(other.path_, {})) {}
+
+PackageFile& PackageFile::operator=(PackageFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+PackageFile::~PackageFile() {
+    discard();
+}
+
+void PackageFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+    fd_ = -1;
+    path_.clear();
+}
+
+Status PackageFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return system_error("write the new program");
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Status install_package_file(const std::filesystem::path& target, PackageFile file) {
+    const auto directory = folder_of(target);
     const std::string name = target.filename().string();
     if (name.empty()) return make_error("cannot install the update: no file name");
 
@@ -89,20 +109,26 @@ Status install_file_atomically(const std::filesystem::path& target,
         if (errno != EINTR) return system_error("take the install lock");
     }
 
-    std::string temp_path;
-    const std::string temp_template = (directory / ("." + name + ".new-XXXXXX")).string();
-    auto written = write_temp_file(temp_template, temp_path, bytes);
-    if (written && ::rename(temp_path.c_str(), target.c_str()) != 0) {
-        written = system_error("replace the program");
+    if (::fsync(file.fd_) != 0) return system_error("flush the new program");
+    if (::fchmod(file.fd_, 0755) != 0) return system_error("make the new program executable");
+    const int fd = std::exchange(file.fd_, -1);
+    if (::close(fd) != 0) return system_error("close the new program");
+    if (::rename(file.path_.c_str(), target.c_str()) != 0) {
+        return system_error("replace the program");
     }
-    if (!written) {
-        if (!temp_path.empty()) ::unlink(temp_path.c_str());
-        return written;
-    }
+    file.path_.clear();  // it is the program now
     // The rename itself survives a crash only once the directory is on disk.
     Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return system_error("flush the program folder");
     return {};
+}
+
+Status install_file_atomically(const std::filesystem::path& target,
+                               std::span<const std::uint8_t> bytes) {
+    auto file = PackageFile::create_beside(target);
+    if (!file) return file.error();
+    if (auto written = file->write(bytes); !written) return written;
+    return install_package_file(target, std::move(file.value()));
 }
 
 }  // namespace shell::detail

@@ -1,8 +1,13 @@
 #include "minisign.hpp"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -140,38 +145,103 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
     return key_from_blob(*decoded);
 }
 
-Status verify_minisign(std::span<const std::uint8_t> data, std::string_view signature,
-                       const MinisignPublicKey& key) {
+namespace {
+
+using Digest = std::array<std::uint8_t, crypto_generichash_BYTES_MAX>;
+
+// A signature whose key id matches the key, ready to be checked against its data.
+struct CheckedSignature {
+    SignatureFile file;
+    bool prehashed = false;
+
+    std::span<const std::uint8_t> bytes() const {
+        return std::span<const std::uint8_t>(file.blob).subspan(kAlgorithmSize + kKeyIdSize);
+    }
+};
+
+Result<CheckedSignature> check_signature(std::string_view signature, const MinisignPublicKey& key) {
     if (!init_sodium()) return make_error("the signature library cannot start");
     auto file = read_signature(signature);
     if (!file) return file.error();
     const std::span<const std::uint8_t> blob(file->blob);
     const auto algorithm = blob.first(kAlgorithmSize);
     const auto key_id = blob.subspan(kAlgorithmSize, kKeyIdSize);
-    const auto signature_bytes = blob.subspan(kAlgorithmSize + kKeyIdSize);
     if (!std::equal(key_id.begin(), key_id.end(), key.key_id.begin())) {
         return make_error("the package was signed with key " + hex_id(key_id) + ", not with " +
                           hex_id(key.key_id));
     }
-    bool valid = false;
-    if (algorithm[0] == 'E' && algorithm[1] == 'D') {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-        valid = verifies(signature_bytes, digest, key);
-    } else if (algorithm[0] == 'E' && algorithm[1] == 'd') {
-        valid = verifies(signature_bytes, data, key);
-    } else {
+    if (algorithm[0] != 'E' || (algorithm[1] != 'D' && algorithm[1] != 'd')) {
         return make_error("the signature algorithm is not supported");
     }
-    if (!valid) return make_error("the package signature does not match");
-    // The trusted comment is signed too, so it cannot be swapped between releases.
+    return CheckedSignature{std::move(file.value()), algorithm[1] == 'D'};
+}
+
+// After the data: the trusted comment is signed too, so it cannot be swapped between releases.
+Status finish(const CheckedSignature& checked, bool data_valid, const MinisignPublicKey& key) {
+    if (!data_valid) return make_error("the package signature does not match");
+    const auto signature_bytes = checked.bytes();
     std::vector<std::uint8_t> global_message(signature_bytes.begin(), signature_bytes.end());
-    global_message.insert(global_message.end(), file->trusted_comment.begin(),
-                          file->trusted_comment.end());
-    if (!verifies(file->global_signature, global_message, key)) {
+    global_message.insert(global_message.end(), checked.file.trusted_comment.begin(),
+                          checked.file.trusted_comment.end());
+    if (!verifies(checked.file.global_signature, global_message, key)) {
         return make_error("the signature's trusted comment does not match");
     }
     return {};
+}
+
+Result<Digest> digest_of_file(int fd) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return make_error("cannot read the package to verify it");
+        if (n == 0) break;
+        crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(n));
+        at += n;
+    }
+    Digest digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return digest;
+}
+
+Result<bool> legacy_verifies_file(int fd, std::span<const std::uint8_t> signature,
+                                  const MinisignPublicKey& key) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return make_error("cannot read the package to verify it");
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) return verifies(signature, {}, key);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return make_error("cannot read the package to verify it");
+    const bool valid = verifies(signature, {static_cast<const std::uint8_t*>(mapped), size}, key);
+    ::munmap(mapped, size);
+    return valid;
+}
+
+}  // namespace
+
+Status verify_minisign(std::span<const std::uint8_t> data, std::string_view signature,
+                       const MinisignPublicKey& key) {
+    auto checked = check_signature(signature, key);
+    if (!checked) return checked.error();
+    if (!checked->prehashed) return finish(*checked, verifies(checked->bytes(), data, key), key);
+    Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    return finish(*checked, verifies(checked->bytes(), digest, key), key);
+}
+
+Status verify_minisign_file(int fd, std::string_view signature, const MinisignPublicKey& key) {
+    auto checked = check_signature(signature, key);
+    if (!checked) return checked.error();
+    if (!checked->prehashed) {
+        auto valid = legacy_verifies_file(fd, checked->bytes(), key);
+        if (!valid) return valid.error();
+        return finish(*checked, *valid, key);
+    }
+    auto digest = digest_of_file(fd);
+    if (!digest) return digest.error();
+    return finish(*checked, verifies(checked->bytes(), *digest, key), key);
 }
 
 }  // namespace shell::detail

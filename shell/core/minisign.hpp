@@ -21,5 +21,8 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 // the data and the one over the trusted comment.
 Status verify_minisign(std::span<const std::uint8_t> data, std::string_view signature,
                        const MinisignPublicKey& key);
+// The same for the contents of an open file, read in pieces: a prehashed signature never needs
+// the whole file in memory (a legacy one maps it).
+Status verify_minisign_file(int fd, std::string_view signature, const MinisignPublicKey& key);
 
 }  // namespace shell::detail

@@ -13,7 +13,7 @@ namespace shell {
 
 namespace {
 
-// The package is held in memory until it is verified.
+// The package goes to disk as it arrives; this bounds the disk it may take.
 constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
 
 detail::HttpRequest package_request(const AvailableUpdate& update, DownloadProgress on_progress) {
@@ -26,6 +26,7 @@ detail::HttpRequest package_request(const AvailableUpdate& update, DownloadProgr
     if (!has_accept) request.headers.emplace("Accept", "application/octet-stream");
     request.user_agent = update.updater->user_agent;
     request.max_body = kMaxPackageBytes;
+    request.total_timeout = update.updater->download_time_limit;
     request.on_chunk = std::move(on_progress);
     return request;
 }
@@ -42,34 +43,49 @@ Result<std::filesystem::path> install_target(const Updater& updater) {
     return path;
 }
 
+// Streams the package into a new file beside the target; the file is gone again on any failure.
+Result<detail::PackageFile> fetch_package(detail::HttpRequest request,
+                                          const std::filesystem::path& target) {
+    auto file = detail::PackageFile::create_beside(target);
+    if (!file) return file.error();
+    detail::PackageFile& out = file.value();
+    request.sink = [&out](std::span<const std::uint8_t> chunk) { return out.write(chunk); };
+    auto response = detail::http_get(request);
+    if (!response) return response.error();
+    if (response->status < 200 || response->status > 299) {
+        return make_error("Download request failed with status: " +
+                          std::to_string(response->status));
+    }
+    return std::move(file.value());
+}
+
 }  // namespace
 
 asio::awaitable<std::optional<UpdaterError>> download_and_install_update(
     AvailableUpdate update, DownloadProgress on_progress, DownloadFinished on_finish) {
     if (!update.updater) co_return UpdaterError{"the update has no updater"};
     const std::shared_ptr<Updater> updater = update.updater;
-
-    std::function<Result<detail::HttpResponse>()> fetch =
-        [request = package_request(update, std::move(on_progress))] {
-            return detail::http_get(request);
-        };
-    auto response = co_await detail::on_blocking_pool(updater->app, std::move(fetch));
-    if (!response) co_return UpdaterError{response.error().message};
-    if (response->status < 200 || response->status > 299) {
-        co_return UpdaterError{"Download request failed with status: " +
-                               std::to_string(response->status)};
-    }
-    if (on_finish) on_finish();
-
-    auto package = std::make_shared<std::vector<std::uint8_t>>(std::move(response->body));
-    if (auto verified = detail::verify_minisign(*package, update.signature, updater->public_key);
-        !verified) {
-        co_return UpdaterError{verified.error().message};
-    }
     auto target = install_target(*updater);
     if (!target) co_return UpdaterError{target.error().message};
-    std::function<Status()> install = [path = target.value(), package] {
-        return detail::install_file_atomically(path, *package);
+
+    std::function<Result<detail::PackageFile>()> fetch =
+        [request = package_request(update, std::move(on_progress)), path = target.value()] {
+            return fetch_package(request, path);
+        };
+    auto package = co_await detail::on_blocking_pool(updater->app, std::move(fetch));
+    if (!package) co_return UpdaterError{package.error().message};
+    if (on_finish) on_finish();
+
+    // The file is handed from step to step; whichever step fails drops it, which removes it.
+    auto file = std::make_shared<detail::PackageFile>(std::move(package.value()));
+    std::function<Status()> verify = [file, signature = update.signature,
+                                      key = updater->public_key] {
+        return detail::verify_minisign_file(file->fd(), signature, key);
+    };
+    auto verified = co_await detail::on_blocking_pool(updater->app, std::move(verify));
+    if (!verified) co_return UpdaterError{verified.error().message};
+    std::function<Status()> install = [path = target.value(), file] {
+        return detail::install_package_file(path, std::move(*file));
     };
     auto installed = co_await detail::on_blocking_pool(updater->app, std::move(install));
     if (!installed) co_return UpdaterError{installed.error().message};

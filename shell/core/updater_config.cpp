@@ -1,5 +1,7 @@
 // Reading the "updater" entry of the plugin settings.
+#include "release_manifest.hpp"
 #include "shell/updater.hpp"
+#include "update_url.hpp"
 
 namespace shell {
 
@@ -10,6 +12,16 @@ Status read_optional_string(const nlohmann::json& entry, const char* key, std::s
     if (it == entry.end() || it->is_null()) return {};
     if (!it->is_string()) return make_error(std::string("updater ") + key + " must be a string");
     out = it->get<std::string>();
+    return {};
+}
+
+// The updater will only ever fetch from an endpoint that passes its URL rule, so an entry with
+// any other endpoint is refused whole rather than failing later at every check. The version is
+// not known here; a sample one stands in for it.
+Status check_endpoint(const std::string& endpoint) {
+    const std::string url = detail::expand_endpoint(endpoint, detail::platform_target(),
+                                                    detail::platform_arch(), "0.0.0");
+    if (auto checked = detail::parse_update_url(url); !checked) return checked.error();
     return {};
 }
 
@@ -27,6 +39,9 @@ Result<UpdaterConfig> read_updater_config(const nlohmann::json& entry) {
         if (!endpoints->is_array()) return make_error("updater endpoints must be a list");
         for (const auto& endpoint : *endpoints) {
             if (!endpoint.is_string()) return make_error("updater endpoints must be strings");
+            if (auto checked = check_endpoint(endpoint.get<std::string>()); !checked) {
+                return checked.error();
+            }
             config.endpoints.push_back(endpoint.get<std::string>());
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 // What a prepared updater knows: the checked endpoints, the key, where to install and who it is.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class Updater {
     Version current_version;
     std::string platform_key;
     std::string user_agent;
+    // A download slower than this overall fails, however steadily it trickles; a stalled one
+    // fails sooner (the HTTP client's stall limit).
+    std::chrono::milliseconds download_time_limit = std::chrono::hours(1);
 };
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 
 #include "shell/os.hpp"
 #include "shell/updater.hpp"
+#include "updates/interactive_check.hpp"
 #include "updates/offer.hpp"
 
 namespace kestro_lib {
@@ -79,6 +80,7 @@ bool updates_enabled(const shell::ApplicationConfiguration& config) {
 shell::Status setup_updates(const shell::ShellApp& app) {
     const bool enabled = updates_enabled(shell::app_config(app));
     shell::manage_state(app, DesktopUpdatesEnabled{enabled});
+    shell::manage_state(app, InteractiveUpdateCheck{});
     if (!enabled) return {};
     if (auto added = shell::register_plugin(app, shell::make_updater_plugin()); !added) {
         return added;

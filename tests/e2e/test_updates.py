@@ -133,6 +133,78 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         self.assertEqual(program.stderr(), "")
 
 
+# The runtime's worker threads: max(2, cores).
+WORKERS = max(2, os.cpu_count() or 1)
+
+# Runs in the page: how long one event emit takes to be answered, in milliseconds.
+TIMED_EMIT = """(async function () {
+  var t0 = performance.now();
+  await window.kestroDesktop.event.emit("e2e-ping", 1);
+  return performance.now() - t0;
+})()"""
+
+
+class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.calls = PageCalls(self)
+
+    def test_a_call_from_every_worker_shares_one_dialog_and_events_still_answer(self):
+        program = self.launch()
+        self.require_bridge(program)
+        calls = [self.check_from_page("Kestro Updates")]
+        calls += [self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
+                  for _ in range(WORKERS - 1)]
+        time.sleep(1.5)  # room for a second dialog, were there to be one
+        self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
+
+        took = self.page_eval(TIMED_EMIT, timeout=10)
+        self.assertTrue(took["ok"], took)
+        self.assertLess(took["value"], 1000, "a page event waited for the open dialog")
+        self.assertEqual([self.calls.result(c) for c in calls], [None] * WORKERS,
+                         "a call ended before the check")
+
+        self.answer("Kestro Updates", "Return")
+        results = wait_for(lambda: all(self.calls.result(c) for c in calls) and
+                           [self.calls.result(c) for c in calls], message="every call's answer")
+        for result in results:
+            self.assertEqual(result, {**result, "ok": True, "value": None})
+        time.sleep(1)
+        self.assertFalse(self.windows("Kestro Updates", visible_only=True))
+        self.assertEqual(program.stderr(), "")
+
+
+@unittest.skipUnless(shutil.which("cmake"), "cmake is needed to build the update variant")
+class UntrustedEndpointVariantTest(UpdateDialogs, DesktopTestCase):
+    """A build whose only endpoint is plain http to another host: the updater would refuse it, so
+    the build does not update itself at all."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = update_variant.build(BUILD_ROOT, update_variant.UNTRUSTED)
+
+    def setUp(self):
+        super().setUp()
+        self.calls = PageCalls(self)
+
+    def test_shows_not_configured_and_never_checks(self):
+        saved = harness.KESTRO_BIN
+        harness.KESTRO_BIN = self.binary
+        try:
+            program = self.launch()
+        finally:
+            harness.KESTRO_BIN = saved
+        self.require_bridge(program)
+        call = self.check_from_page("Kestro Updates")
+        self.assertFalse(self.windows("Updates Not Available"))
+        self.answer("Kestro Updates", "Return")
+        result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(result, {**result, "ok": True, "value": None})
+        time.sleep(6)  # past the time of the startup check: none runs in this build
+        self.assertNotIn("update", program.stdout().lower())
+        self.assertEqual(program.stderr(), "")
+
+
 @unittest.skipUnless(shutil.which("cmake"), "cmake is needed to build the update variant")
 class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
     @classmethod

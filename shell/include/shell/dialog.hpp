@@ -1,9 +1,11 @@
 #pragma once
-// Modal message and question dialogs, shown on the main thread while the asking thread waits.
+// Modal message and question dialogs, shown on the main thread while the asking task waits.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <asio/awaitable.hpp>
 
 #include "shell/app.hpp"
 
@@ -29,12 +31,13 @@ struct DialogService {
     ShellApp app;
 };
 
-// Blocks the calling thread (never the main thread's loop) until the user dismisses the dialog;
-// true exactly when the user chose "OK".
-bool show_message_dialog(const DialogService& dialogs, const std::string& title,
-                         const std::string& text, MessageKind kind, MessageButtons buttons);
+// Suspends the calling task until the user dismisses the dialog, without holding a worker thread
+// meanwhile; true exactly when the user chose "OK". False also when the loop ends first.
+asio::awaitable<bool> show_message_dialog(const DialogService& dialogs, std::string title,
+                                          std::string text, MessageKind kind,
+                                          MessageButtons buttons);
 // The same with "OK" and "Cancel".
-bool ask_dialog(const DialogService& dialogs, const std::string& title, const std::string& text,
-                MessageKind kind);
+asio::awaitable<bool> ask_dialog(const DialogService& dialogs, std::string title, std::string text,
+                                 MessageKind kind);
 
 }  // namespace shell

@@ -363,6 +363,10 @@ void FakeBackend::show_dialog(const std::string& title, const std::string& text,
         std::lock_guard lock(mutex_);
         note_call();
         note("dialog " + title);
+        if (hold_dialogs_) {
+            open_dialogs_.emplace_back("dialog " + title, std::move(done));
+            return;
+        }
         if (!dialog_answers_.empty()) {
             answer = dialog_answers_.front();
             dialog_answers_.pop_front();
@@ -445,6 +449,11 @@ void FakeBackend::show_save_dialog(const SaveDialogOptions& options,
             done(st.error());
             return;
         }
+        if (hold_dialogs_) {
+            open_dialogs_.emplace_back("save_dialog " + options.title,
+                                       [done](bool) { done(std::optional<std::string>{}); });
+            return;
+        }
         if (!save_answers_.empty()) {
             answer = save_answers_.front();
             save_answers_.pop_front();
@@ -500,6 +509,32 @@ void FakeBackend::answer_dialogs(std::vector<bool> answers) {
 void FakeBackend::answer_save_dialogs(std::vector<std::optional<std::string>> answers) {
     std::lock_guard lock(mutex_);
     save_answers_.assign(answers.begin(), answers.end());
+}
+
+void FakeBackend::hold_dialogs(bool hold) {
+    std::lock_guard lock(mutex_);
+    hold_dialogs_ = hold;
+}
+
+std::vector<std::string> FakeBackend::open_dialogs() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> titles;
+    for (const auto& d : open_dialogs_) titles.push_back(d.first);
+    return titles;
+}
+
+bool FakeBackend::answer_open_dialog(bool ok) {
+    return on_loop([&] {
+        std::function<void(bool)> done;
+        {
+            std::lock_guard lock(mutex_);
+            if (open_dialogs_.empty()) return false;
+            done = std::move(open_dialogs_.front().second);
+            open_dialogs_.pop_front();
+        }
+        done(ok);
+        return true;
+    });
 }
 
 void FakeBackend::set_directory(BaseDirectory dir, std::optional<std::string> path) {

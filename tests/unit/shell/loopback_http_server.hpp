@@ -1,11 +1,13 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for updater tests: canned answers by path, and a record of
-// the requests it saw. One connection at a time, "Connection: close".
+// the requests it saw. One connection at a time, "Connection: close". A trickling path announces a
+// large body and sends one byte of it per interval until the client gives up.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,6 +21,7 @@ struct CannedResponse {
     int status = 200;
     std::string body;
     std::map<std::string, std::string> headers;
+    std::chrono::milliseconds trickle{0};  // > 0: the body is never finished
 };
 
 struct SeenRequest {
@@ -55,6 +58,10 @@ class LoopbackHttpServer {
                std::map<std::string, std::string> headers = {}) {
         std::lock_guard lock(mutex_);
         routes_[path] = CannedResponse{status, std::move(body), std::move(headers)};
+    }
+    void trickle(const std::string& path, std::chrono::milliseconds interval) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = CannedResponse{200, {}, {}, interval};
     }
     std::vector<SeenRequest> requests() const {
         std::lock_guard lock(mutex_);
@@ -104,8 +111,11 @@ class LoopbackHttpServer {
             seen_.push_back(request);
             if (auto it = routes_.find(request.path); it != routes_.end()) response = it->second;
         }
+        const bool trickling = response.trickle.count() > 0;
         std::string out = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
-        out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        out += "Content-Length: " +
+               (trickling ? std::string("1000000000") : std::to_string(response.body.size())) +
+               "\r\n";
         out += "Connection: close\r\n";
         for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
         out += "\r\n" + response.body;
@@ -113,6 +123,10 @@ class LoopbackHttpServer {
             const ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) return;
             sent += static_cast<std::size_t>(n);
+        }
+        while (trickling && !stopping_) {
+            if (::send(client, "x", 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(response.trickle);
         }
     }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/dialog.hpp"
 #include "shell/global_shortcut.hpp"
 #include "shell/image.hpp"
 #include "shell/services.hpp"
@@ -12,28 +11,6 @@
 
 namespace shell {
 namespace {
-
-TEST(Dialogs, AWorkerWaitsForTheAnswerOfADialogShownByTheLoop) {
-    auto t =
-        testing::make_test_app([](AppBuilder& b) { register_plugin(b, make_dialog_plugin()); });
-    t.fake->answer_dialogs({false, true});
-    std::vector<bool> answers;
-    std::thread worker;
-    testing::start_in_loop(t.app, [&] {
-        worker = std::thread([&] {
-            const auto& dialogs = get_state<DialogService>(t.app);
-            answers.push_back(ask_dialog(dialogs, "Update", "Install?", MessageKind::Info));
-            answers.push_back(
-                show_message_dialog(dialogs, "Done", "ok", MessageKind::Info, MessageButtons::Ok));
-            exit_app(t.app, 0);
-        });
-    });
-    worker.join();
-    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
-    EXPECT_EQ(t.fake->log(),
-              (std::vector<std::string>{"set_app_menu", "dialog Update", "dialog Done"}));
-    EXPECT_EQ(t.fake->off_main_thread_calls(), 0);
-}
 
 TEST(GlobalShortcuts, AGrabbedShortcutReachesTheServiceHandlerOnTheLoop) {
     std::vector<std::string> seen;

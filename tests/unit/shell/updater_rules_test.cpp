@@ -32,6 +32,9 @@ TEST(UpdaterConfig, ReadsTheEntryAndRejectsWrongTypes) {
         json{{"pubkey", "k"}, {"endpoints", "https://a"}},
         json{{"pubkey", "k"}, {"endpoints", {"https://a", 1}}},
         json{{"pubkey", "k"}, {"install_path", false}},
+        json{{"pubkey", "k"}, {"endpoints", {"http://updates.example.test/latest.json"}}},
+        json{{"pubkey", "k"}, {"endpoints", {"https://a/1", "not a url"}}},
+        json{{"pubkey", "k"}, {"endpoints", {"ftp://127.0.0.1/{{target}}"}}},
     };
     for (const auto& entry : rejected) {
         EXPECT_FALSE(read_updater_config(entry)) << entry.dump();

@@ -1,7 +1,10 @@
 // The updater end to end against a loopback update service: preparation, the release check,
 // and download, verification and installation.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "release_manifest.hpp"
 #include "shell/updater.hpp"
 #include "test_app.hpp"
+#include "updater_impl.hpp"
 #include "updater_test_support.hpp"
 
 namespace shell {
@@ -88,14 +92,22 @@ TEST_F(UpdaterTest, PreparationNeedsTheRegisteredServiceAValidKeyAndSafeEndpoint
     EXPECT_TRUE(get_updater(ok.app));
 
     const std::vector<std::pair<json, std::string>> refused = {
-        {entry({"http://updates.example.com/latest.json"}), "plain http elsewhere"},
-        {entry({"https://ok.example.com/", "ftp://127.0.0.1/x"}), "a later endpoint"},
         {entry({}), "no endpoints"},
         {json{{"pubkey", "dev-placeholder"}, {"endpoints", {"https://u/"}}}, "not a key"},
     };
     for (const auto& [e, why] : refused) {
         auto t = app_with(e);
         EXPECT_FALSE(get_updater(t.app)) << why;
+    }
+    // Endpoints it would never fetch keep the service from starting at all.
+    for (const auto& endpoints :
+         {std::vector<std::string>{"http://updates.example.com/latest.json"},
+          std::vector<std::string>{"https://ok.example.com/", "ftp://127.0.0.1/x"}}) {
+        auto context = testing::test_context();
+        context.config.plugins["updater"] = entry(endpoints);
+        auto builder = new_app_builder(std::make_unique<fake::FakeBackend>());
+        register_plugin(builder, make_updater_plugin());
+        EXPECT_FALSE(build_app(std::move(builder), std::move(context))) << endpoints.back();
     }
 }
 
@@ -184,8 +196,9 @@ struct DownloadRecord {
 
 class DownloadTest : public UpdaterTest {
   protected:
-    std::optional<UpdaterError> download(const std::string& path,
-                                         std::map<std::string, std::string> headers = {}) {
+    std::optional<UpdaterError> download(
+        const std::string& path, std::map<std::string, std::string> headers = {},
+        std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
         auto t = app_with(entry({server_.url("/latest.json")}));
         AvailableUpdate update;
         update.version = "0.6.0";
@@ -193,6 +206,7 @@ class DownloadTest : public UpdaterTest {
         update.signature = testing::base64_encode(testing::read_fixture("package.bin.minisig"));
         update.headers = std::move(headers);
         update.updater = updater_for(t);
+        if (time_limit) update.updater->download_time_limit = *time_limit;
         auto* r = &record_;
         return testing::run_task(t.app,
                                  download_and_install_update(
@@ -203,6 +217,13 @@ class DownloadTest : public UpdaterTest {
                                          ++r->chunks;
                                      },
                                      [r] { ++r->finished; }));
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     DownloadRecord record_;
@@ -243,6 +264,37 @@ TEST_F(DownloadTest, AFailedStatusStopsBeforeTheFinishCallback) {
     EXPECT_EQ(record_.finished, 0);
     EXPECT_EQ(record_.chunks, 0);
     EXPECT_EQ(installed(), "old program");
+    EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
+}
+
+TEST_F(DownloadTest, APackageThatTricklesForeverStopsAtTheTimeLimitAndLeavesNoFile) {
+    using namespace std::chrono_literals;
+    // Fast enough never to look stalled, too slow ever to finish.
+    server_.trickle("/pkg", 50ms);
+    std::atomic<bool> downloading{true};
+    std::atomic<bool> beside_target{false};
+    std::thread watcher([&] {
+        while (downloading) {
+            for (const auto& e : fs::directory_iterator(dir_)) {
+                if (e.path().filename().string().starts_with(".kestro.new-")) beside_target = true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const auto error = download("/pkg", {}, 1500ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    downloading = false;
+    watcher.join();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("timed out"), std::string::npos) << error->message;
+    EXPECT_GE(took, 1400ms);
+    EXPECT_LT(took, 6s);
+    EXPECT_GT(record_.chunks, 3);
+    EXPECT_EQ(record_.finished, 0);
+    EXPECT_TRUE(beside_target) << "the package is written beside the program as it arrives";
+    EXPECT_EQ(installed(), "old program");
+    EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
 }
 
 TEST_F(DownloadTest, ATamperedPackageIsDownloadedButNeverInstalled) {

@@ -39,6 +39,19 @@ TEST(EnablingRule, NeedsARealKeyAndAnEndpoint) {
         {"key of the wrong type", entry_with(7), false},
         {"endpoints of the wrong type", entry_with("RWQkey", json("https://u")), false},
         {"entry that is no object", json("RWQkey"), false},
+        // The updater's own reading refuses endpoints it would never fetch.
+        {"plain http to another host", entry_with("RWQkey", json{"http://updates.example.test/l"}),
+         false},
+        {"one of two endpoints plain http",
+         entry_with("RWQkey", json{"https://u.example.com/l", "http://updates.example.test/l"}),
+         false},
+        {"not a URL", entry_with("RWQkey", json{"updates.example.com/latest.json"}), false},
+        {"a file URL", entry_with("RWQkey", json{"file:///srv/latest.json"}), false},
+        {"plain http to this machine", entry_with("RWQkey", json{"http://127.0.0.1:3417/l"}), true},
+        {"placeholders in the path",
+         entry_with("RWQkey",
+                    json{"https://u.example.com/{{target}}/{{arch}}/{{current_version}}"}),
+         true},
     };
     for (const auto& c : cases) {
         shell::ApplicationConfiguration config;

@@ -147,8 +147,14 @@ TEST_F(InteractiveCheckTest, EachOutcomeHasItsDialog) {
           "Automatic updates are not configured for this build. Install a newer Kestro build to "
           "update.",
           MessageKind::Info, MessageButtons::Ok}},
-        {"enabled, but the endpoint is plain http elsewhere",
-         entry("http://updates.example.com/latest.json"),
+        {"an endpoint the updater would not fetch (plain http elsewhere)",
+         entry("http://updates.example.test/latest.json"),
+         {"Kestro Updates",
+          "Automatic updates are not configured for this build. Install a newer Kestro build to "
+          "update.",
+          MessageKind::Info, MessageButtons::Ok}},
+        {"enabled, but the key is no key",
+         json{{"pubkey", "RWQ not a key"}, {"endpoints", {server_.url("/same.json")}}},
          {"Updates Not Available", "Update checking is not available in this build.",
           MessageKind::Warning, MessageButtons::Ok}},
         {"nothing newer",

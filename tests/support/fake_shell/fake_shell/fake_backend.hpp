@@ -104,6 +104,14 @@ class FakeBackend : public Backend {
     void answer_dialogs(std::vector<bool> answers);
     // Answers of the next save dialogs, in order (none: cancelled).
     void answer_save_dialogs(std::vector<std::optional<std::string>> answers);
+    // While held, message and save dialogs stay open (logged as usual) until the test answers
+    // them with answer_open_dialog, as a user would.
+    void hold_dialogs(bool hold);
+    // The open dialogs, oldest first: "dialog <title>" or "save_dialog <title>".
+    std::vector<std::string> open_dialogs() const;
+    // Answers the oldest open dialog on the loop (a save dialog is cancelled whatever `ok` is);
+    // false when none is open.
+    bool answer_open_dialog(bool ok);
     // A system folder; nullopt: not set on this system.
     void set_directory(BaseDirectory dir, std::optional<std::string> path);
 
@@ -179,6 +187,8 @@ class FakeBackend : public Backend {
     std::vector<std::string> opened_;
     std::deque<bool> dialog_answers_;
     std::deque<std::optional<std::string>> save_answers_;
+    bool hold_dialogs_ = false;
+    std::deque<std::pair<std::string, std::function<void(bool ok)>>> open_dialogs_;
     std::map<BaseDirectory, std::string> directories_ = {
         {BaseDirectory::Home, "/home/tester"},
         {BaseDirectory::Cache, "/home/tester/.cache"},
