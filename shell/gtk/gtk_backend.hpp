@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,16 @@ struct WindowState {
     std::optional<bool> reported_focus;
     // The key of the current top-level document's bridge; empty until the first commit.
     std::string bridge_key;
+    // Gestures of navigation actions judged at their response, oldest first, until the main
+    // frame's next load takes its own.
+    std::deque<std::pair<std::string, bool>> action_gestures;
+    // A person started the current main-frame load; its redirects keep that.
+    bool load_gesture = false;
+    // The page the window was created on, and the last top-level page that committed.
+    std::string first_uri;
+    std::string committed_uri;
+    // When the web process ended lately (monotonic microseconds).
+    std::deque<std::int64_t> web_process_ends;
 };
 
 struct MenuState {
@@ -81,10 +92,10 @@ class GtkBackend final : public Backend {
 
     Status set_app_menu(const Menu& menu, const PackageInformation& package) override;
     Status open_external(const std::string& url) override;
-    Result<std::uint64_t> create_tray(const RgbaImage& icon, bool is_template,
-                                      const std::optional<Menu>& menu, bool menu_on_left_click,
-                                      std::function<void(const TrayPointerEvent&)> pointer,
-                                      std::function<void(const std::string& id)> menu_item) override;
+    Result<std::uint64_t> create_tray(
+        const RgbaImage& icon, bool is_template, const std::optional<Menu>& menu,
+        bool menu_on_left_click, std::function<void(const TrayPointerEvent&)> pointer,
+        std::function<void(const std::string& id)> menu_item) override;
     Status grab_shortcut(const Shortcut& shortcut,
                          std::function<void(ShortcutPhase phase)> on_event) override;
     void show_dialog(const std::string& title, const std::string& text, MessageKind kind,
@@ -147,6 +158,8 @@ WebKitWebView* make_web_view(GtkBackend& backend, WindowState& state, const Wind
 void connect_page_messages(WindowState& state, WebKitUserContentManager* manager);
 // A committed top-level load: the new document's bridge gets a key of its own.
 void start_page_bridge(WindowState& state);
+// web_process.cpp
+void connect_web_process_recovery(WebKitWebView* view, WindowState& state);
 // downloads.cpp
 void connect_downloads(GtkBackend& backend);
 // screen.cpp

@@ -1,4 +1,6 @@
 // The web view of a window: settings, page scripts, page loads and the navigation policy.
+#include <cstddef>
+
 #include "gtk_backend.hpp"
 #include "navigation_stage.hpp"
 #include "webkit_compat.hpp"
@@ -17,15 +19,41 @@ void report_start(WindowState& state, const char* uri) {
     report_load(state, PageLoadEvent::Kind::Started, uri);
 }
 
+// Action gestures kept for the response stage; a page cannot grow the list without bound.
+constexpr std::size_t kKeptActionGestures = 32;
+
+void remember_gesture(WindowState& state, const char* uri, bool gesture) {
+    if (state.action_gestures.size() == kKeptActionGestures) state.action_gestures.pop_front();
+    state.action_gestures.emplace_back(uri ? uri : "", gesture);
+}
+
+// The main frame's load has started on `uri`: it carries the gesture of its own navigation
+// action, the newest one for that URI. Sub-frame actions never start a main-frame load.
+bool take_gesture(WindowState& state, const char* uri) {
+    bool gesture = false;
+    for (const auto& [action_uri, action_gesture] : state.action_gestures) {
+        if (uri && action_uri == uri) gesture = action_gesture;
+    }
+    state.action_gestures.clear();
+    return gesture;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     switch (load_event) {
-        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_STARTED: {
             state.response_judged = false;
             state.load_failed = false;
             state.start_reported = false;
+            const char* uri = webkit_web_view_get_uri(view);
+            state.load_gesture = take_gesture(state, uri);
+            // A srcdoc document belongs inside a frame; as a page of its own it is refused.
+            if (uri && g_str_equal(uri, "about:srcdoc")) webkit_web_view_stop_loading(view);
             break;
+        }
         case WEBKIT_LOAD_COMMITTED:
+            state.load_gesture = false;
+            if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
             // A new document: the old one's key and page listeners go before it can use them.
             start_page_bridge(state);
             if (state.callbacks.page_committed) state.callbacks.page_committed();
@@ -42,20 +70,32 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
     }
 }
 
-bool navigation_allowed(WindowState& state, const char* uri) {
-    return !state.callbacks.navigation || state.callbacks.navigation(uri ? uri : "");
+bool navigation_allowed(WindowState& state, const char* uri, bool gesture) {
+    return !state.callbacks.navigation || state.callbacks.navigation(uri ? uri : "", gesture);
 }
 
 gboolean decide_navigation(WindowState& state, WebKitPolicyDecision* decision) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (navigation_stage(uri ? uri : "") != NavigationStage::Now) {
-        webkit_policy_decision_use(decision);
-    } else if (navigation_allowed(state, uri)) {
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    const bool redirect = webkit_navigation_action_is_redirect(action);
+    switch (navigation_stage(uri ? uri : "")) {
+        case NavigationStage::AtResponse:
+            // A redirect continues a load whose gesture is already known.
+            if (!redirect) remember_gesture(state, uri, gesture);
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationStage::Allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationStage::Now:
+            if (navigation_allowed(state, uri, gesture || (redirect && state.load_gesture))) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            break;
     }
     return TRUE;
 }
@@ -66,7 +106,10 @@ gboolean decide_new_window(WindowState& state, WebKitPolicyDecision* decision) {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // Never a second web view: the program decides what a new-window request means.
     webkit_policy_decision_ignore(decision);
-    if (state.callbacks.new_window) state.callbacks.new_window(uri ? uri : "");
+    if (state.callbacks.new_window) {
+        state.callbacks.new_window(uri ? uri : "",
+                                   webkit_navigation_action_is_user_gesture(action));
+    }
     return TRUE;
 }
 
@@ -87,7 +130,7 @@ gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
         state.response_judged = true;
         const char* uri = webkit_uri_request_get_uri(
             webkit_response_policy_decision_get_request(response_decision));
-        if (!navigation_allowed(state, uri)) {
+        if (!navigation_allowed(state, uri, state.load_gesture)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -134,7 +177,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
         return FALSE;
     }
     state.response_judged = true;
-    return navigation_allowed(state, failing_uri) ? FALSE : TRUE;
+    return navigation_allowed(state, failing_uri, state.load_gesture) ? FALSE : TRUE;
 }
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageScript>& scripts) {
@@ -170,6 +213,7 @@ WebKitWebView* make_web_view(GtkBackend&, WindowState& state, const WindowOption
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    connect_web_process_recovery(view, state);
     return view;
 }
 

@@ -69,6 +69,7 @@ Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
     state->label = options.label;
     state->callbacks = std::move(callbacks);
     state->default_size = options.inner_size;
+    state->first_uri = options.url;
 
     auto* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
     state->window = window;

@@ -1,0 +1,53 @@
+// A window whose web process ended loads its page again instead of staying blank.
+#include <cstdio>
+
+#include "crash_recovery.hpp"
+#include "gtk_backend.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+const char* describe(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was terminated";
+    }
+    return "ended";
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto& state = *static_cast<WindowState*>(data);
+    if (state.closing) return;
+    const char* what = describe(reason);
+    if (!may_reload_after_crash(state.web_process_ends, g_get_monotonic_time())) {
+        std::fprintf(stderr,
+                     "The web page of window \"%s\" %s %zu times in %d s; not loading it again\n",
+                     state.label.c_str(), what, state.web_process_ends.size(),
+                     static_cast<int>(kCrashSpanMicros / 1'000'000));
+        return;
+    }
+    // The view's own URI may already name the navigation that ended the process.
+    const std::string target = crash_reload_target(state.committed_uri, state.first_uri);
+    if (target.empty()) {
+        std::fprintf(stderr, "The web page of window \"%s\" %s; nothing to load again\n",
+                     state.label.c_str(), what);
+        return;
+    }
+    std::fprintf(stderr, "The web page of window \"%s\" %s; loading %s again\n",
+                 state.label.c_str(), what, target.c_str());
+    webkit_web_view_load_uri(view, target.c_str());
+}
+
+}  // namespace
+
+void connect_web_process_recovery(WebKitWebView* view, WindowState& state) {
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+}
+
+}  // namespace shell::gtk
