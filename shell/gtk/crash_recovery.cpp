@@ -11,7 +11,7 @@ bool may_reload_after_crash(std::deque<std::int64_t>& ends, std::int64_t now_mic
     return ends.size() <= kMaxCrashReloads;
 }
 
-std::string crash_reload_target(std::string_view committed, std::string_view first_page) {
+std::string page_to_restore(std::string_view committed, std::string_view first_page) {
     const auto first = kurl::parse_url(first_page);
     if (!first) return {};
     const auto home = kurl::url_origin(*first);

@@ -18,6 +18,6 @@ bool may_reload_after_crash(std::deque<std::int64_t>& ends, std::int64_t now_mic
 
 // The last committed page when it lies on the origin of the window's first page, else the root of
 // that origin; empty when the first page has no origin to go back to.
-std::string crash_reload_target(std::string_view committed, std::string_view first_page);
+std::string page_to_restore(std::string_view committed, std::string_view first_page);
 
 }  // namespace shell::gtk

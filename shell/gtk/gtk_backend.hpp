@@ -44,11 +44,9 @@ struct WindowState {
     std::optional<bool> reported_focus;
     // The key of the current top-level document's bridge; empty until the first commit.
     std::string bridge_key;
-    // Gestures of navigation actions judged at their response, oldest first, until the main
-    // frame's next load takes its own.
+    // Gestures of navigation actions to be judged at their response, oldest first, until the
+    // main frame's next response takes its own.
     std::deque<std::pair<std::string, bool>> action_gestures;
-    // A person started the current main-frame load; its redirects keep that.
-    bool load_gesture = false;
     // The page the window was created on, and the last top-level page that committed.
     std::string first_uri;
     std::string committed_uri;

@@ -33,7 +33,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         return;
     }
     // The view's own URI may already name the navigation that ended the process.
-    const std::string target = crash_reload_target(state.committed_uri, state.first_uri);
+    const std::string target = page_to_restore(state.committed_uri, state.first_uri);
     if (target.empty()) {
         std::fprintf(stderr, "The web page of window \"%s\" %s; nothing to load again\n",
                      state.label.c_str(), what);

@@ -1,6 +1,8 @@
 // The web view of a window: settings, page scripts, page loads and the navigation policy.
 #include <cstddef>
+#include <string_view>
 
+#include "crash_recovery.hpp"
 #include "gtk_backend.hpp"
 #include "navigation_stage.hpp"
 #include "webkit_compat.hpp"
@@ -27,36 +29,53 @@ void remember_gesture(WindowState& state, const char* uri, bool gesture) {
     state.action_gestures.emplace_back(uri ? uri : "", gesture);
 }
 
-// The main frame's load has started on `uri`: it carries the gesture of its own navigation
-// action, the newest one for that URI. Sub-frame actions never start a main-frame load.
+// The main frame's response (or failure) for `uri` carries the gesture of the newest navigation
+// action for that URI; WebKit gives a redirect's action the gesture of the navigation it
+// continues. Nothing older is needed once the main frame has its answer.
+// The fragment never reaches the network, and the request of a response may go without it.
+bool same_resource(std::string_view a, std::string_view b) {
+    return a.substr(0, a.find('#')) == b.substr(0, b.find('#'));
+}
+
 bool take_gesture(WindowState& state, const char* uri) {
     bool gesture = false;
     for (const auto& [action_uri, action_gesture] : state.action_gestures) {
-        if (uri && action_uri == uri) gesture = action_gesture;
+        if (uri && same_resource(action_uri, uri)) gesture = action_gesture;
     }
     state.action_gestures.clear();
     return gesture;
 }
 
+// A srcdoc document belongs inside a frame. Its navigation cannot be told from a frame's until it
+// commits (no response, no frame in the action), so a top-level one is replaced there by the page
+// before it.
+bool refuse_srcdoc_page(WindowState& state, WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !g_str_equal(uri, "about:srcdoc")) return false;
+    state.load_failed = true;  // not a loaded page
+    const std::string previous = page_to_restore(state.committed_uri, state.first_uri);
+    if (previous.empty()) {
+        webkit_web_view_load_uri(view, "about:blank");
+    } else {
+        webkit_web_view_load_uri(view, previous.c_str());
+    }
+    return true;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     switch (load_event) {
-        case WEBKIT_LOAD_STARTED: {
+        case WEBKIT_LOAD_STARTED:
             state.response_judged = false;
             state.load_failed = false;
             state.start_reported = false;
-            const char* uri = webkit_web_view_get_uri(view);
-            state.load_gesture = take_gesture(state, uri);
-            // A srcdoc document belongs inside a frame; as a page of its own it is refused.
-            if (uri && g_str_equal(uri, "about:srcdoc")) webkit_web_view_stop_loading(view);
             break;
-        }
         case WEBKIT_LOAD_COMMITTED:
-            state.load_gesture = false;
-            if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
             // A new document: the old one's key and page listeners go before it can use them.
             start_page_bridge(state);
             if (state.callbacks.page_committed) state.callbacks.page_committed();
+            if (refuse_srcdoc_page(state, view)) break;
+            if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
             report_start(state, webkit_web_view_get_uri(view));
             break;
         case WEBKIT_LOAD_FINISHED:
@@ -79,18 +98,16 @@ gboolean decide_navigation(WindowState& state, WebKitPolicyDecision* decision) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool gesture = webkit_navigation_action_is_user_gesture(action);
-    const bool redirect = webkit_navigation_action_is_redirect(action);
     switch (navigation_stage(uri ? uri : "")) {
         case NavigationStage::AtResponse:
-            // A redirect continues a load whose gesture is already known.
-            if (!redirect) remember_gesture(state, uri, gesture);
+            remember_gesture(state, uri, gesture);
             webkit_policy_decision_use(decision);
             break;
         case NavigationStage::Allow:
             webkit_policy_decision_use(decision);
             break;
         case NavigationStage::Now:
-            if (navigation_allowed(state, uri, gesture || (redirect && state.load_gesture))) {
+            if (navigation_allowed(state, uri, gesture)) {
                 webkit_policy_decision_use(decision);
             } else {
                 webkit_policy_decision_ignore(decision);
@@ -130,7 +147,8 @@ gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
         state.response_judged = true;
         const char* uri = webkit_uri_request_get_uri(
             webkit_response_policy_decision_get_request(response_decision));
-        if (!navigation_allowed(state, uri, state.load_gesture)) {
+        const bool gesture = take_gesture(state, uri);
+        if (!navigation_allowed(state, uri, gesture)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -177,7 +195,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
         return FALSE;
     }
     state.response_judged = true;
-    return navigation_allowed(state, failing_uri, state.load_gesture) ? FALSE : TRUE;
+    return navigation_allowed(state, failing_uri, take_gesture(state, failing_uri)) ? FALSE : TRUE;
 }
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageScript>& scripts) {

@@ -5,7 +5,7 @@
 namespace shell::gtk {
 namespace {
 
-TEST(CrashReloadTarget, TheLastPageOnTheFirstPagesOriginElseItsRoot) {
+TEST(PageToRestore, TheLastPageOnTheFirstPagesOriginElseItsRoot) {
     const struct {
         const char* committed;
         const char* first;
@@ -25,7 +25,7 @@ TEST(CrashReloadTarget, TheLastPageOnTheFirstPagesOriginElseItsRoot) {
         {"http://127.0.0.1:3410/", "not a url", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(crash_reload_target(c.committed, c.first), c.target)
+        EXPECT_EQ(page_to_restore(c.committed, c.first), c.target)
             << c.committed << " / " << c.first;
     }
 }
