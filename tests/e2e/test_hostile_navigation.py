@@ -263,10 +263,21 @@ class WebProcessEndTest(HostileCase):
 
     def test_a_redirect_to_a_local_file_leaves_the_last_page_in_place(self):
         page = DEV_ORIGIN + "/projects/alpha?tab=1"
-        self.go(page)
-        self.page_eval("location.href = '/__redirect?to=file:///etc/hostname'; true")
-        time.sleep(1.5)
-        wait_for(lambda: self.main_location() == page, timeout=10, message="the page back")
+        redirect = "/__redirect?to=file:///etc/hostname"
+        # From the page itself, and from another launch's link handed to this one.
+        for how in ("page", "link"):
+            with self.subTest(how=how):
+                self.go(page)
+                before = self.loads_of(page)
+                if how == "page":
+                    self.page_eval(f"location.href = {json.dumps(redirect)}; true")
+                else:
+                    self.assertEqual(self.launch("kestro-dev:/" + redirect).wait(timeout=20), 0)
+                wait_for(lambda: self.loads_of(page) > before, timeout=10,
+                         message="the page back")
+                self.assertEqual(self.main_location(), page)
+        # This WebKit ends the web process on such a redirect; the window did not follow it.
+        self.assertNotIn("file:", self.program.stderr())
         self.assertTrue(self.program.alive())
 
     def test_a_page_that_keeps_ending_its_web_process_is_given_up(self):
@@ -280,6 +291,17 @@ class WebProcessEndTest(HostileCase):
                          'again' in self.program.stderr(), timeout=10, message="giving up")
         self.assertEqual(self.program.stderr().count("loading http://127.0.0.1:3410/ again"), 3)
         self.assertTrue(self.program.alive())
+
+
+class LaunchLinkToARedirectTest(DesktopTestCase):
+    def test_a_first_page_that_ends_the_web_process_gives_way_to_the_workspace_root(self):
+        program = self.launch("kestro-dev://__redirect?to=file:///etc/hostname")
+        wait_for(lambda: [r for r in self.server.reports("loaded")
+                          if r["location"] == DEV_ORIGIN + "/"], timeout=20,
+                 message="the workspace root")
+        self.assertIn('The web page of window "main" crashed; loading http://127.0.0.1:3410/ again',
+                      program.stderr())
+        self.assertTrue(program.alive())
 
 
 if __name__ == "__main__":
