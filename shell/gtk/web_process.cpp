@@ -1,8 +1,9 @@
 // A window whose web process ended loads its page again instead of staying blank.
-#include <cstdio>
+#include <string>
 
 #include "crash_recovery.hpp"
 #include "gtk_backend.hpp"
+#include "shell/os.hpp"
 
 namespace shell::gtk {
 
@@ -24,23 +25,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     if (state.closing) return;
-    const char* what = describe(reason);
+    const std::string what = "The web page of window \"" + state.label + "\" " + describe(reason);
     if (!may_reload_after_crash(state.web_process_ends, g_get_monotonic_time())) {
-        std::fprintf(stderr,
-                     "The web page of window \"%s\" %s %zu times in %d s; not loading it again\n",
-                     state.label.c_str(), what, state.web_process_ends.size(),
-                     static_cast<int>(kCrashSpanMicros / 1'000'000));
+        print_error_line(what + " " + std::to_string(state.web_process_ends.size()) + " times in " +
+                         std::to_string(kCrashSpanMicros / 1'000'000) + " s; not loading it again");
         return;
     }
     // The view's own URI may already name the navigation that ended the process.
     const std::string target = page_to_restore(state.committed_uri, state.first_uri);
     if (target.empty()) {
-        std::fprintf(stderr, "The web page of window \"%s\" %s; nothing to load again\n",
-                     state.label.c_str(), what);
+        print_error_line(what + "; nothing to load again");
         return;
     }
-    std::fprintf(stderr, "The web page of window \"%s\" %s; loading %s again\n",
-                 state.label.c_str(), what, target.c_str());
+    print_error_line(what + "; loading " + target + " again");
     webkit_web_view_load_uri(view, target.c_str());
 }
 
