@@ -51,20 +51,20 @@ BackendWindowCallbacks make_window_callbacks(const std::weak_ptr<AppCore>& weak,
             auto handler = handler_copy(*record, &WindowRecord::on_page_load);
             if (app && handler) handler(ShellWindow(app, record), url, kind);
         });
-    cb.navigation = detail::guarded([record](const std::string& url) {
+    cb.navigation = detail::guarded([record](const std::string& url, bool user_gesture) {
         // A target that does not parse is never loaded.
         auto parsed = kurl::parse_url(url);
         if (!parsed) return false;
         auto handler = handler_copy(*record, &WindowRecord::on_navigation);
-        return handler ? handler(*parsed) : true;
+        return handler ? handler(NavigationRequest{std::move(*parsed), user_gesture}) : true;
     });
-    cb.new_window = detail::guarded([record](const std::string& url) {
+    cb.new_window = detail::guarded([record](const std::string& url, bool user_gesture) {
         // No second web view is ever made; the navigation handler still sees the target, so that
         // links leaving the application can be handed to the system.
         auto parsed = kurl::parse_url(url);
         if (!parsed) return;
         auto handler = handler_copy(*record, &WindowRecord::on_navigation);
-        if (handler) (void)handler(*parsed);
+        if (handler) (void)handler(NavigationRequest{std::move(*parsed), user_gesture});
     });
     cb.download = detail::guarded([weak, record](DownloadEvent& event) {
         auto app = detail::lock_app(weak);

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,14 @@ struct WindowState {
     std::optional<bool> reported_focus;
     // The key of the current top-level document's bridge; empty until the first commit.
     std::string bridge_key;
+    // Gestures of navigation actions to be judged at their response, oldest first, until the
+    // main frame's next response takes its own.
+    std::deque<std::pair<std::string, bool>> action_gestures;
+    // The page the window was created on, and the last top-level page that committed.
+    std::string first_uri;
+    std::string committed_uri;
+    // When the web process ended lately (monotonic microseconds).
+    std::deque<std::int64_t> web_process_ends;
 };
 
 struct MenuState {
@@ -151,6 +160,8 @@ WebKitWebView* make_web_view(GtkBackend& backend, WindowState& state, const Wind
 void connect_page_messages(WindowState& state, WebKitUserContentManager* manager);
 // A committed top-level load: the new document's bridge gets a key of its own.
 void start_page_bridge(WindowState& state);
+// web_process.cpp
+void connect_web_process_recovery(WebKitWebView* view, WindowState& state);
 // downloads.cpp
 void connect_downloads(GtkBackend& backend);
 // screen.cpp

@@ -29,7 +29,7 @@ NavigationStage navigation_stage(std::string_view uri) {
     if (std::find(kLoaded.begin(), kLoaded.end(), scheme) != kLoaded.end()) {
         return NavigationStage::AtResponse;
     }
-    // A srcdoc document exists only inside an iframe.
+    // A srcdoc document belongs inside an iframe; a top-level one is refused when it commits.
     if (uri == "about:srcdoc") return NavigationStage::Allow;
     return NavigationStage::Now;
 }

@@ -5,8 +5,8 @@
 // top-level ones and exposes nothing that tells them apart (the frame name is only the target
 // attribute; the request carries the same headers). The response decision does know: it reports
 // whether the response is the main frame's main resource. So a navigation that will produce a
-// response is judged there, and only a navigation that never will (mailto:, tel:, about:blank,
-// unknown schemes) is judged as top-level at once.
+// response is judged there, with the user gesture of its navigation action, and only a navigation
+// that never will (mailto:, tel:, about:blank, unknown schemes) is judged as top-level at once.
 #include <string_view>
 
 namespace shell::gtk {
@@ -14,7 +14,7 @@ namespace shell::gtk {
 enum class NavigationStage {
     Now,         // no response will follow: judge the navigation action as top-level
     AtResponse,  // judge the response if it is the main frame's main resource
-    Allow,       // only ever a sub-frame: not ours to judge
+    Allow,       // a sub-frame's (a top-level one is refused at commit): not ours to judge
 };
 
 NavigationStage navigation_stage(std::string_view uri);

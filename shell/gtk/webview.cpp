@@ -1,4 +1,8 @@
 // The web view of a window: settings, page scripts, page loads and the navigation policy.
+#include <cstddef>
+#include <string_view>
+
+#include "crash_recovery.hpp"
 #include "gtk_backend.hpp"
 #include "navigation_stage.hpp"
 #include "webkit_compat.hpp"
@@ -17,6 +21,47 @@ void report_start(WindowState& state, const char* uri) {
     report_load(state, PageLoadEvent::Kind::Started, uri);
 }
 
+// Action gestures kept for the response stage; a page cannot grow the list without bound.
+constexpr std::size_t kKeptActionGestures = 32;
+
+void remember_gesture(WindowState& state, const char* uri, bool gesture) {
+    if (state.action_gestures.size() == kKeptActionGestures) state.action_gestures.pop_front();
+    state.action_gestures.emplace_back(uri ? uri : "", gesture);
+}
+
+// The main frame's response (or failure) for `uri` carries the gesture of the newest navigation
+// action for that URI; WebKit gives a redirect's action the gesture of the navigation it
+// continues. Nothing older is needed once the main frame has its answer.
+// The fragment never reaches the network, and the request of a response may go without it.
+bool same_resource(std::string_view a, std::string_view b) {
+    return a.substr(0, a.find('#')) == b.substr(0, b.find('#'));
+}
+
+bool take_gesture(WindowState& state, const char* uri) {
+    bool gesture = false;
+    for (const auto& [action_uri, action_gesture] : state.action_gestures) {
+        if (uri && same_resource(action_uri, uri)) gesture = action_gesture;
+    }
+    state.action_gestures.clear();
+    return gesture;
+}
+
+// A srcdoc document belongs inside a frame. Its navigation cannot be told from a frame's until it
+// commits (no response, no frame in the action), so a top-level one is replaced there by the page
+// before it.
+bool refuse_srcdoc_page(WindowState& state, WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !g_str_equal(uri, "about:srcdoc")) return false;
+    state.load_failed = true;  // not a loaded page
+    const std::string previous = page_to_restore(state.committed_uri, state.first_uri);
+    if (previous.empty()) {
+        webkit_web_view_load_uri(view, "about:blank");
+    } else {
+        webkit_web_view_load_uri(view, previous.c_str());
+    }
+    return true;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     switch (load_event) {
@@ -29,6 +74,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
             // A new document: the old one's key and page listeners go before it can use them.
             start_page_bridge(state);
             if (state.callbacks.page_committed) state.callbacks.page_committed();
+            if (refuse_srcdoc_page(state, view)) break;
+            if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
             report_start(state, webkit_web_view_get_uri(view));
             break;
         case WEBKIT_LOAD_FINISHED:
@@ -42,20 +89,30 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
     }
 }
 
-bool navigation_allowed(WindowState& state, const char* uri) {
-    return !state.callbacks.navigation || state.callbacks.navigation(uri ? uri : "");
+bool navigation_allowed(WindowState& state, const char* uri, bool gesture) {
+    return !state.callbacks.navigation || state.callbacks.navigation(uri ? uri : "", gesture);
 }
 
 gboolean decide_navigation(WindowState& state, WebKitPolicyDecision* decision) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (navigation_stage(uri ? uri : "") != NavigationStage::Now) {
-        webkit_policy_decision_use(decision);
-    } else if (navigation_allowed(state, uri)) {
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
+    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    switch (navigation_stage(uri ? uri : "")) {
+        case NavigationStage::AtResponse:
+            remember_gesture(state, uri, gesture);
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationStage::Allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationStage::Now:
+            if (navigation_allowed(state, uri, gesture)) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            break;
     }
     return TRUE;
 }
@@ -66,7 +123,10 @@ gboolean decide_new_window(WindowState& state, WebKitPolicyDecision* decision) {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // Never a second web view: the program decides what a new-window request means.
     webkit_policy_decision_ignore(decision);
-    if (state.callbacks.new_window) state.callbacks.new_window(uri ? uri : "");
+    if (state.callbacks.new_window) {
+        state.callbacks.new_window(uri ? uri : "",
+                                   webkit_navigation_action_is_user_gesture(action));
+    }
     return TRUE;
 }
 
@@ -87,7 +147,8 @@ gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
         state.response_judged = true;
         const char* uri = webkit_uri_request_get_uri(
             webkit_response_policy_decision_get_request(response_decision));
-        if (!navigation_allowed(state, uri)) {
+        const bool gesture = take_gesture(state, uri);
+        if (!navigation_allowed(state, uri, gesture)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -134,7 +195,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
         return FALSE;
     }
     state.response_judged = true;
-    return navigation_allowed(state, failing_uri) ? FALSE : TRUE;
+    return navigation_allowed(state, failing_uri, take_gesture(state, failing_uri)) ? FALSE : TRUE;
 }
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageScript>& scripts) {
@@ -170,6 +231,7 @@ WebKitWebView* make_web_view(GtkBackend&, WindowState& state, const WindowOption
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), &state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    connect_web_process_recovery(view, state);
     return view;
 }
 

@@ -108,6 +108,7 @@ Result<WindowId> GtkBackend::create_window(const WindowOptions& options,
     state->inner_size = options.inner_size;
     state->min_inner_size = options.min_inner_size;
     state->max_inner_size = options.max_inner_size;
+    state->first_uri = options.url;
 
     auto* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
     state->window = window;

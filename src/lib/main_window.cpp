@@ -30,13 +30,25 @@ bool on_main_download(const shell::ShellWindow& webview, shell::DownloadEvent& e
 }
 
 bool on_main_navigation(const shell::ShellApp& app, const kurl::Url& workspace_url,
-                        const kurl::Url& target) {
+                        const shell::NavigationRequest& request) {
+    const kurl::Url& target = request.url;
     if (is_same_origin(target, workspace_url)) return true;
+    // A framed page can navigate itself or the top window without anyone clicking: that must
+    // not launch the system's handlers.
+    if (!request.user_gesture) return false;
     const std::string& scheme = target.scheme();
     if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel") {
         shell::spawn_task(app, open_external_url(shell::clone_app_handle(app), target.href()));
     }
     return false;
+}
+
+shell::NavigationHandler workspace_navigation_handler(const shell::ShellApp& app,
+                                                      const kurl::Url& workspace_url) {
+    return [app = shell::clone_app_handle(app),
+            workspace_url](const shell::NavigationRequest& request) {
+        return on_main_navigation(app, workspace_url, request);
+    };
 }
 
 void on_main_window_event(const shell::ShellWindow& main, const shell::ShellWindowEvent& event) {
@@ -85,9 +97,7 @@ shell::ShellWindowBuilder main_window_builder(const shell::ShellApp& app,
         log_main_page_loaded(startup_instant, url, kind);
     };
     b.on_download = on_main_download;
-    b.on_navigation = [app = shell::clone_app_handle(app), workspace_url](const kurl::Url& target) {
-        return on_main_navigation(app, workspace_url, target);
-    };
+    b.on_navigation = workspace_navigation_handler(app, workspace_url);
     return b;
 }
 

@@ -19,8 +19,12 @@ std::uint64_t elapsed_millis(shell::ElapsedTime elapsed);
 void log_main_page_loaded(shell::Instant startup_instant, const std::string& url,
                           shell::PageLoadEvent::Kind kind);
 bool on_main_download(const shell::ShellWindow& webview, shell::DownloadEvent& event);
+// The workspace's pages stay; http(s), mailto and tel links go to the system, but only when a
+// person asked for them; everything else is refused. Used by "main" and "search" alike.
 bool on_main_navigation(const shell::ShellApp& app, const kurl::Url& workspace_url,
-                        const kurl::Url& target);
+                        const shell::NavigationRequest& request);
+shell::NavigationHandler workspace_navigation_handler(const shell::ShellApp& app,
+                                                      const kurl::Url& workspace_url);
 void on_main_window_event(const shell::ShellWindow& main, const shell::ShellWindowEvent& event);
 
 shell::Task open_external_url(shell::ShellApp app, std::string url);

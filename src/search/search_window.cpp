@@ -28,7 +28,7 @@ bool read_flag(const SearchEnabledFlag& flag, bool print) {
     return flag->value;
 }
 
-shell::ShellWindowBuilder search_window_builder(const kurl::Url& url) {
+shell::ShellWindowBuilder search_window_builder(const shell::ShellApp& app, const kurl::Url& url) {
     shell::ShellWindowBuilder b(kSearchLabel, url.href());
     auto& o = b.options;
     o.title = "Kestro Search";
@@ -43,6 +43,8 @@ shell::ShellWindowBuilder search_window_builder(const kurl::Url& url) {
     o.shadow = false;
     o.user_agent = kUserAgent;
     b.on_download = on_search_download;
+    // The page API is there: the window keeps to the workspace like "main".
+    b.on_navigation = workspace_navigation_handler(app, url);
     return b;
 }
 
@@ -76,7 +78,7 @@ shell::Status toggle_enabled(const shell::ShellApp& app, const SearchEnabledFlag
     const auto url = kurl::parse_url(origin + "/desktop/search");
     if (!url) return shell::make_error("invalid search URL: " + origin + "/desktop/search");
     {
-        auto built = shell::build_webview_window(app, search_window_builder(*url));
+        auto built = shell::build_webview_window(app, search_window_builder(app, *url));
         if (!built) return built.error();
         if (auto r = shell::center_window(*built); !r) return r;
         (void)shell::set_window_event_handler(

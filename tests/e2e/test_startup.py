@@ -87,17 +87,15 @@ class NavigationTest(DesktopTestCase):
         self.program.wait_line("Kestro main page loaded: ", count=2)
         self.assertEqual(self.opened_urls(), [])
 
-    def test_foreign_and_mail_links_go_to_the_system(self):
-        self.server.act({"click": "foreign"})
-        wait_for(lambda: "https://example.com/docs" in self.opened_urls(), message="https opened")
-        self.server.act({"click": "mail"})
-        wait_for(lambda: "mailto:support@example.com" in self.opened_urls(),
-                 message="mailto opened")
-        self.server.act({"click": "file"})
-        wait_for(lambda: len(self.server.reports("clicked")) == 3, message="file link clicked")
+    def test_links_a_script_clicks_leave_nothing_to_the_system(self):
+        # The page's own click() is no person's action: foreign, mail and file links stay unopened
+        # (a person's clicks are in test_hostile_navigation).
+        for number, link in enumerate(("foreign", "mail", "file"), start=1):
+            self.server.act({"click": link})
+            wait_for(lambda: len(self.server.reports("clicked")) == number,
+                     message=f"{link} link clicked")
         time.sleep(1.0)
-        self.assertEqual(self.opened_urls(),
-                         ["https://example.com/docs", "mailto:support@example.com"])
+        self.assertEqual(self.opened_urls(), [])
         self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
         self.assertTrue(self.program.alive())
 

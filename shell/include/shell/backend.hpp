@@ -10,10 +10,10 @@
 #include "shell/config.hpp"
 #include "shell/dialog.hpp"
 #include "shell/global_shortcut.hpp"
-#include "shell/tray.hpp"
 #include "shell/menu.hpp"
 #include "shell/path.hpp"
 #include "shell/result.hpp"
+#include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
@@ -31,10 +31,10 @@ struct PageMessage {
 // Callbacks of one window, called on the main thread.
 struct BackendWindowCallbacks {
     std::function<void(PageLoadEvent::Kind kind, const std::string& url)> page_load;
-    // A top-level navigation; true lets it proceed.
-    std::function<bool(const std::string& url)> navigation;
+    // A top-level navigation; true lets it proceed. user_gesture: a person started it.
+    std::function<bool(const std::string& url, bool user_gesture)> navigation;
     // A request for a new window (window.open, target=_blank); never creates one.
-    std::function<void(const std::string& url)> new_window;
+    std::function<void(const std::string& url, bool user_gesture)> new_window;
     // true lets a download proceed; the event's destination may be changed.
     std::function<bool(DownloadEvent& event)> download;
     // Window events; for CloseRequested the handler may set *close_prevented.
@@ -55,7 +55,7 @@ struct BackendAppCallbacks {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // ---- loop ----
@@ -105,11 +105,10 @@ public:
         done(false);
     }
     // Pointer events and menu item ids of the icon go to the two callbacks.
-    virtual Result<std::uint64_t> create_tray(const RgbaImage& icon, bool is_template,
-                                              const std::optional<Menu>& menu,
-                                              bool menu_on_left_click,
-                                              std::function<void(const TrayPointerEvent&)> pointer,
-                                              std::function<void(const std::string& id)> menu_item) {
+    virtual Result<std::uint64_t> create_tray(
+        const RgbaImage& icon, bool is_template, const std::optional<Menu>& menu,
+        bool menu_on_left_click, std::function<void(const TrayPointerEvent&)> pointer,
+        std::function<void(const std::string& id)> menu_item) {
         (void)icon;
         (void)is_template;
         (void)menu;

@@ -20,19 +20,21 @@ struct WindowRecord;
 
 // A shared reference to a window and its web view; copying it is `clone_window_handle`.
 class ShellWindow {
-public:
+  public:
     ShellWindow(ShellApp app, std::shared_ptr<detail::WindowRecord> record)
         : app_(std::move(app)), record_(std::move(record)) {}
     const ShellApp& app() const { return app_; }
     const std::string& label() const;
     detail::WindowRecord& record() const { return *record_; }
 
-private:
+  private:
     ShellApp app_;
     std::shared_ptr<detail::WindowRecord> record_;
 };
 
-inline ShellWindow clone_window_handle(const ShellWindow& w) { return w; }
+inline ShellWindow clone_window_handle(const ShellWindow& w) {
+    return w;
+}
 
 struct LogicalSize {
     double width = 0;
@@ -76,12 +78,20 @@ struct DownloadEvent {
 };
 
 class ShellWindowEvent {
-public:
-    enum class Kind { CloseRequested, Focused, Moved, Resized, Destroyed, ScaleFactorChanged, Other };
+  public:
+    enum class Kind {
+        CloseRequested,
+        Focused,
+        Moved,
+        Resized,
+        Destroyed,
+        ScaleFactorChanged,
+        Other
+    };
     Kind kind = Kind::Other;
-    bool focused = false;           // Focused: gained (true) or lost (false)
-    PhysicalPosition position;      // Moved
-    PhysicalSize size;              // Resized
+    bool focused = false;             // Focused: gained (true) or lost (false)
+    PhysicalPosition position;        // Moved
+    PhysicalSize size;                // Resized
     bool* close_prevented = nullptr;  // set by the shell for CloseRequested
 };
 
@@ -91,7 +101,14 @@ void prevent_window_close(const ShellWindowEvent& event);
 using PageLoadHandler =
     std::function<void(const ShellWindow& webview, const std::string& url, PageLoadEvent::Kind)>;
 using DownloadHandler = std::function<bool(const ShellWindow& webview, DownloadEvent& event)>;
-using NavigationHandler = std::function<bool(const kurl::Url& url)>;
+// A top-level navigation, or a request for a new window, as the navigation handler sees it.
+struct NavigationRequest {
+    kurl::Url url;
+    // A person's click or key press started it (a redirect keeps the gesture of the navigation it
+    // continues); a page script on its own does not.
+    bool user_gesture = false;
+};
+using NavigationHandler = std::function<bool(const NavigationRequest& request)>;
 using WindowEventHandler = std::function<void(const ShellWindowEvent& event)>;
 
 struct WindowOptions {

@@ -607,10 +607,11 @@ void FakeBackend::page_load(std::string_view label, PageLoadEvent::Kind kind,
     });
 }
 
-bool FakeBackend::navigation_request(std::string_view label, const std::string& url) {
+bool FakeBackend::navigation_request(std::string_view label, const std::string& url,
+                                     bool user_gesture) {
     return on_loop([&] {
         auto cb = callbacks_of(label);
-        const bool allowed = cb.navigation ? cb.navigation(url) : true;
+        const bool allowed = cb.navigation ? cb.navigation(url, user_gesture) : true;
         if (allowed) {
             std::lock_guard lock(mutex_);
             if (auto* e = find_label(label)) e->window.url = url;
@@ -619,10 +620,11 @@ bool FakeBackend::navigation_request(std::string_view label, const std::string& 
     });
 }
 
-void FakeBackend::new_window_request(std::string_view label, const std::string& url) {
+void FakeBackend::new_window_request(std::string_view label, const std::string& url,
+                                     bool user_gesture) {
     on_loop([&] {
         auto cb = callbacks_of(label);
-        if (cb.new_window) cb.new_window(url);
+        if (cb.new_window) cb.new_window(url, user_gesture);
     });
 }
 

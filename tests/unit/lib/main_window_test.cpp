@@ -48,38 +48,51 @@ TEST(MainWindow, IsCreatedHiddenWithItsOptions) {
     EXPECT_EQ(o.user_agent, "Mozilla/5.0 (compatible; Kestro Desktop App)");
 }
 
-TEST(MainWindow, NavigationPolicyKeepsTheWorkspaceAndHandsOtherLinksToTheSystem) {
+TEST(MainWindow, NavigationPolicyKeepsTheWorkspaceAndHandsPersonsLinksToTheSystem) {
     struct Case {
         const char* url;
+        bool gesture;
         bool stays;
         bool opened;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:3410/projects?x=1#y", true, false},
-        {"http://127.0.0.1:3410/", true, false},
-        {"http://127.0.0.1:3411/x", false, true},
-        {"https://127.0.0.1:3410/x", false, true},
-        {"https://example.test/docs", false, true},
-        {"mailto:a@example.test", false, true},
-        {"tel:+15550100", false, true},
-        {"ftp://example.test/f", false, false},
-        {"file:///etc/hostname", false, false},
-        {"data:text/plain,hi", false, false},
-        {"about:blank", false, false},
-        {"kestro://x", false, false},
+        {"http://127.0.0.1:3410/projects?x=1#y", false, true, false},
+        {"http://127.0.0.1:3410/", true, true, false},
+        {"http://127.0.0.1:3411/x", true, false, true},
+        {"https://127.0.0.1:3410/x", true, false, true},
+        {"https://example.test/docs", true, false, true},
+        {"mailto:a@example.test", true, false, true},
+        {"tel:+15550100", true, false, true},
+        // Without a person's action nothing leaves for the system.
+        {"http://127.0.0.1:3411/nobody", false, false, false},
+        {"https://example.test/nobody", false, false, false},
+        {"mailto:nobody@example.test", false, false, false},
+        {"tel:+15550199", false, false, false},
+        {"ftp://example.test/f", true, false, false},
+        {"file:///etc/hostname", true, false, false},
+        {"data:text/plain,hi", true, false, false},
+        {"about:blank", true, false, false},
+        {"about:srcdoc", false, false, false},
+        {"kestro://x", true, false, false},
     };
     auto p = make_program();
     run_scenario(p, [&] {
         for (const auto& c : cases) {
-            EXPECT_EQ(p.fake->navigation_request("main", c.url), c.stays) << c.url;
+            EXPECT_EQ(p.fake->navigation_request("main", c.url, c.gesture), c.stays) << c.url;
         }
-        EXPECT_TRUE(eventually([&] { return p.fake->opened_externally().size() == 5; }));
-        // Refused links of other schemes must not reach the opener a moment later either.
+        // A new-window request goes the same way and never stays.
+        p.fake->new_window_request("main", "https://example.test/blank", true);
+        p.fake->new_window_request("main", "https://example.test/popup", false);
+        EXPECT_TRUE(eventually([&] { return p.fake->opened_externally().size() == 6; }));
+        // Refused links must not reach the opener a moment later either.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     });
-    const std::vector<std::string> expected = {
-        "http://127.0.0.1:3411/x", "https://127.0.0.1:3410/x", "https://example.test/docs",
-        "mailto:a@example.test", "tel:+15550100"};
+    const std::vector<std::string> expected = {"http://127.0.0.1:3411/x",
+                                               "https://127.0.0.1:3410/x",
+                                               "https://example.test/docs",
+                                               "mailto:a@example.test",
+                                               "tel:+15550100",
+                                               "https://example.test/blank"};
     const auto opened = p.fake->opened_externally();
     EXPECT_EQ(opened.size(), expected.size());
     for (const auto& url : expected) EXPECT_TRUE(has(opened, url)) << url;

@@ -152,18 +152,22 @@ TEST(WindowHandlers, NavigationIsParsedAndAnsweredByTheHandler) {
     std::vector<std::string> asked;
     run_in_loop(t.app, [&] {
         ShellWindowBuilder b("main", "https://dash.test/");
-        b.on_navigation = [&](const kurl::Url& url) {
-            asked.push_back(url.href());
-            return url.host() == "dash.test";
+        b.on_navigation = [&](const NavigationRequest& request) {
+            asked.push_back(request.url.href() + (request.user_gesture ? " (person)" : ""));
+            return request.url.host() == "dash.test";
         };
         ASSERT_TRUE(build_webview_window(t.app, std::move(b)));
         (void)build(t.app, "search");
         EXPECT_TRUE(t.fake->navigation_request("main", "HTTPS://DASH.test/a"));
-        EXPECT_FALSE(t.fake->navigation_request("main", "https://other.test/"));
-        EXPECT_FALSE(t.fake->navigation_request("main", "not a url"));
+        EXPECT_FALSE(t.fake->navigation_request("main", "https://other.test/", true));
+        EXPECT_FALSE(t.fake->navigation_request("main", "not a url", true));
+        t.fake->new_window_request("main", "mailto:a@b.test", true);
+        t.fake->new_window_request("main", "tel:1");
         EXPECT_TRUE(t.fake->navigation_request("search", "https://anything.test/"));  // no handler
     });
-    EXPECT_EQ(asked, (std::vector<std::string>{"https://dash.test/a", "https://other.test/"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"https://dash.test/a", "https://other.test/ (person)",
+                                        "mailto:a@b.test (person)", "tel:1"}));
 }
 
 TEST(WindowHandlers, PageLoadAndDownloadReachTheirHandlers) {

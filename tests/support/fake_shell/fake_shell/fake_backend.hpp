@@ -131,8 +131,11 @@ class FakeBackend : public Backend {
 
     // ---- the user and the system (on the loop thread; from another thread they wait for it) ----
     void page_load(std::string_view label, PageLoadEvent::Kind kind, const std::string& url);
-    bool navigation_request(std::string_view label, const std::string& url);  // the answer
-    void new_window_request(std::string_view label, const std::string& url);
+    // The answer; user_gesture: a person's click started it.
+    bool navigation_request(std::string_view label, const std::string& url,
+                            bool user_gesture = false);
+    void new_window_request(std::string_view label, const std::string& url,
+                            bool user_gesture = false);
     bool download(std::string_view label, DownloadEvent& event);  // the answer
     // True when a handler prevented it; otherwise the window is destroyed (Destroyed follows).
     bool close_request(std::string_view label);
