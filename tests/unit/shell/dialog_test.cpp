@@ -18,6 +18,8 @@
 namespace shell {
 namespace {
 
+using shell::testing::eventually;
+
 using namespace std::chrono_literals;
 
 constexpr const char* kPage = "http://127.0.0.1:3410/";
@@ -50,15 +52,6 @@ Task signal(std::promise<void>* done) {
 
 std::size_t worker_count() {
     return std::max<std::size_t>(2, std::thread::hardware_concurrency());
-}
-
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
 }
 
 TEST(Dialogs, ATaskGetsTheAnswersOfTheDialogsTheLoopShows) {

@@ -16,18 +16,11 @@
 
 namespace {
 
+using shell::testing::eventually;
+
 using namespace std::chrono_literals;
 
 constexpr const char* kPage = "http://127.0.0.1:3410/";
-
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
 
 shell::Task then_signal(shell::Task task, std::promise<void>* done) {
     co_await std::move(task);
