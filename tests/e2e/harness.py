@@ -268,3 +268,16 @@ class DesktopTestCase(unittest.TestCase):
         return wait_for(lambda: next((r for r in self.server.reports("eval")
                                       if r.get("id") == ident), None),
                         timeout=timeout, message=f"page eval {expression!r}")
+
+
+class SecondOriginTestCase(DesktopTestCase):
+    """The program on the sample dashboard with "main" shown, and the same pages served on a
+    second origin (port 3411) for frames and links that are not the workspace's."""
+
+    def setUp(self):
+        super().setUp()
+        self.frame_server = DashboardServer(os.path.join(self.tmp, "frame.log"), port=3411)
+        self.addCleanup(self.frame_server.stop)
+        self.program = self.launch()
+        self.program.wait_line("Kestro main page loaded: ")
+        wait_for(lambda: self.is_visible("Kestro"), message="main shown")

@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from harness import DEV_ORIGIN, DashboardServer, DesktopTestCase, wait_for
+from harness import DEV_ORIGIN, DesktopTestCase, SecondOriginTestCase, wait_for
 
 FOREIGN_ORIGIN = "http://127.0.0.1:3411"
 LINKS = DEV_ORIGIN + "/hostile/links.html"
@@ -49,16 +49,8 @@ def descendants(pid):
     return found
 
 
-class HostileCase(DesktopTestCase):
+class HostileCase(SecondOriginTestCase):
     """The program on the sample dashboard, a second origin on port 3411, "main" shown."""
-
-    def setUp(self):
-        super().setUp()
-        self.frame_server = DashboardServer(os.path.join(self.tmp, "frame.log"), port=3411)
-        self.addCleanup(self.frame_server.stop)
-        self.program = self.launch()
-        self.program.wait_line("Kestro main page loaded: ")
-        wait_for(lambda: self.is_visible("Kestro"), message="main shown")
 
     def eval_in(self, path, expression, server=None, timeout=15.0):
         server = server or self.server

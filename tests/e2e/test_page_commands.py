@@ -2,7 +2,7 @@ import os
 import time
 import unittest
 
-from harness import DashboardServer, DesktopTestCase, wait_for
+from harness import DesktopTestCase, SecondOriginTestCase, wait_for
 
 FRAME_ORIGIN = "http://127.0.0.1:3411"
 
@@ -100,16 +100,11 @@ class PageCommandsTest(DesktopTestCase):
         self.assertEqual(result["value"], [True, True, "function"])
 
 
-class ForeignFrameTest(DesktopTestCase):
+class ForeignFrameTest(SecondOriginTestCase):
     """A page of another origin inside the dashboard never speaks for the dashboard."""
 
     def setUp(self):
         super().setUp()
-        self.frame_server = DashboardServer(os.path.join(self.tmp, "frame.log"), port=3411)
-        self.addCleanup(self.frame_server.stop)
-        self.program = self.launch()
-        self.program.wait_line("Kestro main page loaded: ")
-        wait_for(lambda: self.is_visible("Kestro"), message="main shown")
         self.page_eval("""(function () {
             var f = document.createElement('iframe');
             f.src = '%s/frame.html';
