@@ -76,18 +76,19 @@ asio::awaitable<std::optional<UpdaterError>> download_and_install_update(
     if (!package) co_return UpdaterError{package.error().message};
     if (on_finish) on_finish();
 
-    // The file is handed from step to step; whichever step fails drops it, which removes it.
+    // Verified and installed in one step that owns the file: whatever fails drops it there, so
+    // it is gone before the caller hears the answer.
     auto file = std::make_shared<detail::PackageFile>(std::move(package.value()));
-    std::function<Status()> verify = [file, signature = update.signature,
-                                      key = updater->public_key] {
-        return detail::verify_minisign_file(file->fd(), signature, key);
+    std::function<Status()> verify_and_install = [file, path = target.value(),
+                                                  signature = update.signature,
+                                                  key = updater->public_key]() -> Status {
+        detail::PackageFile owned = std::move(*file);
+        if (auto verified = detail::verify_minisign_file(owned.fd(), signature, key); !verified) {
+            return verified;
+        }
+        return detail::install_package_file(path, std::move(owned));
     };
-    auto verified = co_await detail::on_blocking_pool(updater->app, std::move(verify));
-    if (!verified) co_return UpdaterError{verified.error().message};
-    std::function<Status()> install = [path = target.value(), file] {
-        return detail::install_package_file(path, std::move(*file));
-    };
-    auto installed = co_await detail::on_blocking_pool(updater->app, std::move(install));
+    auto installed = co_await detail::on_blocking_pool(updater->app, std::move(verify_and_install));
     if (!installed) co_return UpdaterError{installed.error().message};
     co_return std::nullopt;
 }
