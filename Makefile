@@ -12,8 +12,11 @@ deps:
 build: deps
 	@bash scripts/build $(BUILD_DIR)
 
-# Only the program: the tests are built by `make test` (and `make build`).
-run: deps
+# Only the program: the tests are built by `make test` (and `make build`). The display is checked
+# first: without one the build would be minutes for nothing.
+run:
+	@bash scripts/check-display
+	@bash scripts/install-deps
 	@KESTRO_TARGETS=kestro bash scripts/build $(BUILD_DIR)
 	@bash scripts/run $(BUILD_DIR)
 
