@@ -1,6 +1,6 @@
 # Two entry points for a new machine: `make run` and `make test`. Both install what they need.
-# `make package` builds the Debian package; `make fuzz` and `make bench` run the fuzzers and the
-# benchmarks.
+# `make package` builds the Debian package (and checks it with lintian when that is installed);
+# `make fuzz` and `make bench` run the fuzzers and the benchmarks.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
 
@@ -26,6 +26,7 @@ test: deps
 package: deps
 	@bash scripts/build $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BUILD_TESTS=OFF
 	@cd $(RELEASE_DIR) && cpack -G DEB
+	@bash scripts/lint-package $(RELEASE_DIR)
 
 fuzz:
 	@bash scripts/fuzz
