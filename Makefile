@@ -1,6 +1,6 @@
 # Two entry points for a new machine: `make run` and `make test`. Both install what they need.
-# `make package` builds the Debian package; `make fuzz` and `make bench` run the fuzzers and the
-# benchmarks.
+# `make package` builds the Debian package (and checks it with lintian when that is installed);
+# `make fuzz` and `make bench` run the fuzzers and the benchmarks.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
 
@@ -12,8 +12,11 @@ deps:
 build: deps
 	@bash scripts/build $(BUILD_DIR)
 
-# Only the program: the tests are built by `make test` (and `make build`).
-run: deps
+# Only the program: the tests are built by `make test` (and `make build`). The display is checked
+# first: without one the build would be minutes for nothing.
+run:
+	@bash scripts/check-display
+	@bash scripts/install-deps
 	@KESTRO_TARGETS=kestro bash scripts/build $(BUILD_DIR)
 	@bash scripts/run $(BUILD_DIR)
 
@@ -23,6 +26,7 @@ test: deps
 package: deps
 	@bash scripts/build $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BUILD_TESTS=OFF
 	@cd $(RELEASE_DIR) && cpack -G DEB
+	@bash scripts/lint-package $(RELEASE_DIR)
 
 fuzz:
 	@bash scripts/fuzz

@@ -123,6 +123,8 @@ class GtkBackend final : public Backend {
     GtkApplication* application() const { return app_.get(); }
     std::vector<WindowState*> windows();
     const MenuState* menu_state() const { return menu_.get(); }
+    // The context's default window icon; null when it has none.
+    GdkPixbuf* window_icon() const { return window_icon_.get(); }
 
   private:
     Result<WindowState*> lookup(WindowId id);
@@ -141,6 +143,7 @@ class GtkBackend final : public Backend {
     std::mutex post_mutex_;
     bool loop_ended_ = false;  // guarded by post_mutex_
     std::unique_ptr<MenuState> menu_;
+    GObjectPtr<GdkPixbuf> window_icon_;
     // A menu set before the application has started is installed at start-up.
     std::optional<std::pair<Menu, PackageInformation>> pending_menu_;
     bool downloads_connected_ = false;

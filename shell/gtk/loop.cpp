@@ -20,6 +20,20 @@ void free_posted(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
 }
 
+GObjectPtr<GdkPixbuf> rgba_pixbuf(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                  std::uint32_t height) {
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        rgba.size() != std::size_t{width} * height * 4) {
+        return {};
+    }
+    auto bytes = g_bytes_new(rgba.data(), rgba.size());
+    auto pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                  static_cast<int>(height), static_cast<int>(width * 4));
+    g_bytes_unref(bytes);
+    return adopt_object(pixbuf);
+}
+
 // Posting from any thread: the default main context is thread-safe for adding sources.
 void post_to_default_context(std::function<void()> fn) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(fn)),
@@ -55,6 +69,8 @@ Status GtkBackend::prepare(const ApplicationContext& context) {
                           "\" is not a valid application id");
     }
     identifier_ = context.config.identifier;
+    window_icon_ = rgba_pixbuf(context.default_window_icon_rgba, context.default_window_icon_width,
+                               context.default_window_icon_height);
     arguments_ = read_process_arguments();
     return {};
 }

@@ -2,6 +2,7 @@
 #include <gdk/gdk.h>
 
 #include "gtk_backend.hpp"
+#include "menu_actions.hpp"
 #include "webkit_compat.hpp"
 
 namespace shell::gtk {
@@ -11,35 +12,6 @@ namespace {
 constexpr const char* kItemAction = "menu-item";
 // Disabled items point at an action that exists but is disabled, which greys them out.
 constexpr const char* kDisabledItemAction = "menu-item-disabled";
-
-struct Predefined {
-    PredefinedAction action;
-    const char* name;      // the "app." action
-    const char* fallback;  // shown when the node has no text of its own
-};
-
-constexpr Predefined kPredefined[] = {
-    {PredefinedAction::About, "about", "About"},
-    {PredefinedAction::Hide, "hide", "Hide"},
-    {PredefinedAction::Quit, "quit", "Quit"},
-    {PredefinedAction::CloseWindow, "close-window", "Close Window"},
-    {PredefinedAction::Undo, "undo", "Undo"},
-    {PredefinedAction::Redo, "redo", "Redo"},
-    {PredefinedAction::Cut, "cut", "Cut"},
-    {PredefinedAction::Copy, "copy", "Copy"},
-    {PredefinedAction::Paste, "paste", "Paste"},
-    {PredefinedAction::SelectAll, "select-all", "Select All"},
-    {PredefinedAction::Minimize, "minimize", "Minimize"},
-    {PredefinedAction::Maximize, "maximize", "Zoom"},
-    {PredefinedAction::Fullscreen, "fullscreen", "Toggle Full Screen"},
-};
-
-const Predefined* find_predefined(PredefinedAction action) {
-    for (const auto& p : kPredefined) {
-        if (p.action == action) return &p;
-    }
-    return nullptr;  // HideOthers and ShowAll speak of other applications: nothing on X11
-}
 
 GtkBackend& backend_of(gpointer data) {
     return *static_cast<GtkBackend*>(data);
@@ -64,6 +36,20 @@ void on_item(GSimpleAction*, GVariant* parameter, gpointer data) {
     if (callbacks.menu_event) callbacks.menu_event(g_variant_get_string(parameter, nullptr));
 }
 
+// The installed icon when the theme has it (sharp at the dialog's size); otherwise, from the build
+// tree, the context's window icon. Without either GTK shows its broken-image icon.
+void set_about_logo(GtkAboutDialog* dialog, const GtkBackend& backend) {
+    const char* name = g_get_prgname();
+    if (name && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name)) {
+        gtk_about_dialog_set_logo_icon_name(dialog, name);
+    } else if (GdkPixbuf* icon = backend.window_icon()) {
+        constexpr int kLogoSize = 64;
+        auto logo =
+            adopt_object(gdk_pixbuf_scale_simple(icon, kLogoSize, kLogoSize, GDK_INTERP_BILINEAR));
+        gtk_about_dialog_set_logo(dialog, logo ? logo.get() : icon);
+    }
+}
+
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
     GtkBackend& backend = backend_of(data);
     const MenuState* menu = backend.menu_state();
@@ -72,6 +58,7 @@ void on_about(GSimpleAction*, GVariant*, gpointer data) {
     GtkWidget* dialog = gtk_about_dialog_new();
     gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), menu->package.name.c_str());
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), version.c_str());
+    set_about_logo(GTK_ABOUT_DIALOG(dialog), backend);
     if (WindowState* state = target_window(backend)) {
         gtk_window_set_transient_for(GTK_WINDOW(dialog), state->window);
     }
@@ -189,6 +176,7 @@ void append_entries(GMenu* menu, const std::vector<MenuEntry>& entries, MenuBuil
     for (const auto& node : entries) {
         switch (node->kind) {
             case MenuNode::Kind::Submenu: {
+                if (!menu_entry_shown(node)) break;  // Help, until something is put in it
                 auto sub = build_submenu(node->children, build);
                 g_menu_append_submenu(menu, node->text.c_str(), G_MENU_MODEL(sub.get()));
                 break;
@@ -253,13 +241,7 @@ Status install_app_menu(GtkBackend& backend, std::unique_ptr<MenuState>& slot, c
     MenuBuild build;
     state->menubar = adopt_object(g_menu_new());
     for (const auto& entry : menu.items) {
-        if (!entry) continue;
-        if (entry->kind == MenuNode::Kind::Submenu) {
-            append_entries(state->menubar.get(), {entry}, build);
-        } else if (entry->kind != MenuNode::Kind::Predefined ||
-                   entry->action != PredefinedAction::Separator) {
-            append_entries(state->menubar.get(), {entry}, build);
-        }
+        if (menu_entry_shown(entry)) append_entries(state->menubar.get(), {entry}, build);
     }
 
     g_action_map_add_action_entries(G_ACTION_MAP(app), kActions, G_N_ELEMENTS(kActions), &backend);
