@@ -1,11 +1,13 @@
 """Update checks of the real program: the default build (no updater settings) and a variant built
 with a loopback update service compiled in (see update_variant.py)."""
 import base64
+import errno
 import fcntl
 import http.server
 import json
 import os
 import shutil
+import signal
 import socketserver
 import stat
 import threading
@@ -21,6 +23,17 @@ BUILD_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(harness.KESTRO_BIN)
 OLD_PROGRAM = b"old program\n"
 
 
+def unnamed_files_supported(folder):
+    """Whether files can be created without a name in this folder (O_TMPFILE)."""
+    try:
+        os.close(os.open(folder, os.O_TMPFILE | os.O_RDWR, 0o600))
+        return True
+    except OSError as e:
+        if e.errno in (errno.EOPNOTSUPP, errno.EISDIR, errno.EINVAL):
+            return False
+        raise
+
+
 def fixture(name):
     with open(os.path.join(FIXTURES, name), "rb") as f:
         return f.read()
@@ -32,11 +45,19 @@ class UpdateService:
     def __init__(self, port):
         self.routes = {}
         self.paths = []
+        # Paths whose body never ends: a slow package, with what was sent and whether the client
+        # went away.
+        self.trickles = set()
+        self.trickled = 0
+        self.hung_up = threading.Event()
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 service.paths.append(self.path)
+                if self.path in service.trickles:
+                    service.trickle(self)
+                    return
                 status, body = service.routes.get(self.path, (404, b"not found"))
                 self.send_response(status)
                 self.send_header("Content-Length", str(len(body)))
@@ -51,6 +72,19 @@ class UpdateService:
                                message=f"port {port} free for the update service")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def trickle(self, handler, chunk=64 * 1024, interval=0.02):
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(512 * 1024 * 1024))
+        handler.end_headers()
+        try:
+            while True:
+                handler.wfile.write(b"\0" * chunk)
+                handler.wfile.flush()
+                self.trickled += chunk
+                time.sleep(interval)
+        except OSError:
+            self.hung_up.set()
 
     @staticmethod
     def _bind(handler, port):
@@ -251,6 +285,80 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
     def installed(self):
         with open(update_variant.INSTALL_PATH, "rb") as f:
             return f.read()
+
+    @staticmethod
+    def leftovers():
+        """What the install folder holds besides the program and its install lock."""
+        return sorted(set(os.listdir(update_variant.INSTALL_DIR)) -
+                      {"kestro", ".kestro.install-lock"})
+
+    @staticmethod
+    def held_in_install_dir(program):
+        """The files in the install folder that the program holds open, named or not."""
+        fds = f"/proc/{program.proc.pid}/fd"
+        held = []
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            if target.startswith(update_variant.INSTALL_DIR + "/"):
+                held.append(target)
+        return held
+
+    def start_slow_download(self, service):
+        program = self.launch_variant()
+        self.answer("Update Available", "Return")
+        wait_for(lambda: service.trickled >= 4 << 20, timeout=30,
+                 message="the package download under way")
+        held = self.held_in_install_dir(program)
+        self.assertEqual(len(held), 1, f"the package file being written: {held}")
+        if unnamed_files_supported(update_variant.INSTALL_DIR):
+            self.assertEqual(self.leftovers(), [], "the package has a name before it is installed")
+        return program
+
+    def quit_during_a_slow_download(self, quit):
+        service = self.serve("0.6.0")
+        service.trickles.add(self.package_path)
+        program = self.start_slow_download(service)
+        quit(program)
+        status = program.wait(timeout=20)
+        self.assertTrue(service.hung_up.wait(10), "the download went on after the program quit")
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual(self.installed(), OLD_PROGRAM)
+        return status
+
+    def test_quit_from_the_menu_stops_the_download_and_leaves_no_package_file(self):
+        status = self.quit_during_a_slow_download(lambda p: self.key_to("Kestro", "ctrl+q"))
+        self.assertEqual(status, 0)
+
+    def test_sigterm_quits_like_the_menu(self):
+        status = self.quit_during_a_slow_download(lambda p: p.proc.send_signal(signal.SIGTERM))
+        self.assertEqual(status, 0)
+
+    def test_sigint_quits_like_the_menu(self):
+        status = self.quit_during_a_slow_download(lambda p: p.proc.send_signal(signal.SIGINT))
+        self.assertEqual(status, 0)
+
+    def test_a_killed_download_leaves_nothing_once_the_next_one_starts(self):
+        service = self.serve("0.6.0")
+        service.trickles.add(self.package_path)
+        program = self.start_slow_download(service)
+        program.proc.kill()
+        program.wait()
+        if unnamed_files_supported(update_variant.INSTALL_DIR):
+            self.assertEqual(self.leftovers(), [])
+            # What a killed download leaves where the package needs a name.
+            with open(os.path.join(update_variant.INSTALL_DIR, ".kestro.new-abc123"), "wb") as f:
+                f.write(b"\0" * 4096)
+        self.assertEqual(len(self.leftovers()), 1)
+        self.assertTrue(service.hung_up.wait(10))
+        service.trickled = 0
+        program = self.start_slow_download(service)
+        self.assertEqual(self.leftovers(), [], "an earlier run's package file remains")
+        program.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=20), 0)
+        self.assertEqual(self.leftovers(), [])
 
     def test_no_newer_release(self):
         service = self.serve("0.5.0")
