@@ -112,8 +112,9 @@ void remove_stale_package_files(const std::filesystem::path& target) {
     Fd dir(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_of(target), error)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator it(folder_of(target), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix)) continue;
         Fd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};

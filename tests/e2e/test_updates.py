@@ -131,8 +131,13 @@ class UpdateDialogs:
     def require_bridge(self, program):
         program.wait_line("Kestro main page loaded: ")
         loaded = wait_for(lambda: self.server.reports("loaded"), message="page report")
-        if not loaded[0].get("hasBridge"):
-            self.skipTest("the page bridge (window.kestroDesktop) is not in this build yet")
+        self.assertTrue(loaded[0].get("hasBridge"), "the page has no bridge (window.kestroDesktop)")
+
+    def sentinel(self):
+        """A harmless call through the page bridge, answered after what the page asked before."""
+        answer = self.page_eval('window.kestroDesktop.event.emit("e2e-sentinel", 1)'
+                                '.then(function () { return "sentinel"; })')
+        self.assertEqual(answer, {**answer, "ok": True, "value": "sentinel"})
 
     def check_from_page(self, dialog_title):
         """Starts the page's check_for_updates call and waits for its dialog."""
@@ -142,9 +147,7 @@ class UpdateDialogs:
             return self.windows(dialog_title, visible_only=True) or self.calls.result(call)
         wait_for(dialog_or_answer, timeout=20, message=f"the dialog {dialog_title!r}")
         early = self.calls.result(call)
-        if early and not early.get("ok") and "bridge is not available" in early.get("error", ""):
-            self.skipTest(f"the page bridge does not answer yet: {early['error']}")
-        self.assertIsNone(early, "the call must wait for the dialog")
+        self.assertIsNone(early, f"the call must wait for the dialog: {early}")
         return call
 
 
@@ -157,7 +160,7 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         program = self.launch()
         self.require_bridge(program)
         call = self.check_from_page("Kestro Updates")
-        time.sleep(0.5)
+        self.sentinel()
         self.assertIsNone(self.calls.result(call), "the call must wait for the dialog")
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
@@ -189,12 +192,11 @@ class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
         calls = [self.check_from_page("Kestro Updates")]
         calls += [self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
                   for _ in range(WORKERS - 1)]
-        time.sleep(1.5)  # room for a second dialog, were there to be one
-        self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
-
+        # Asked after the calls: a second dialog, were there to be one, would come before this.
         took = self.page_eval(TIMED_EMIT, timeout=10)
         self.assertTrue(took["ok"], took)
         self.assertLess(took["value"], 1000, "a page event waited for the open dialog")
+        self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
         self.assertEqual([self.calls.result(c) for c in calls], [None] * WORKERS,
                          "a call ended before the check")
 
@@ -203,7 +205,7 @@ class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
                            [self.calls.result(c) for c in calls], message="every call's answer")
         for result in results:
             self.assertEqual(result, {**result, "ok": True, "value": None})
-        time.sleep(1)
+        self.sentinel()
         self.assertFalse(self.windows("Kestro Updates", visible_only=True))
         self.assertEqual(program.stderr(), "")
 
@@ -397,12 +399,20 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
         self.assertEqual(sorted(os.listdir(update_variant.INSTALL_DIR)),
                          [".kestro.install-lock", "kestro"])
 
+    def accept_from_page(self, program):
+        """Declines the startup offer, then accepts the page's: its call ends with the install."""
+        self.answer("Update Available", "Escape")
+        self.require_bridge(program)
+        call = self.check_from_page("Update Available")
+        self.answer("Update Available", "Return")
+        result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(result, {**result, "ok": True, "value": None})
+
     def test_tampered_package_is_not_installed(self):
         self.serve("0.6.0", fixture("package.bin") + b"#")
         program = self.launch_variant()
-        self.answer("Update Available", "Return")
-        program.wait_line("Update download finished")
-        time.sleep(1)
+        self.accept_from_page(program)
+        self.assertIn("Update download finished", program.lines())
         self.assertEqual(self.installed(), OLD_PROGRAM)
         self.assertEqual(os.listdir(update_variant.INSTALL_DIR), ["kestro"])
         self.assertFalse(self.windows("Update Check Failed"))
@@ -410,25 +420,24 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
     def test_missing_package_prints_nothing(self):
         service = self.serve("0.6.0", b"gone", package_status=404)
         program = self.launch_variant()
-        self.answer("Update Available", "Return")
-        wait_for(lambda: self.package_path in service.paths, message="the package request")
-        time.sleep(1)
+        self.accept_from_page(program)
+        self.assertIn(self.package_path, service.paths)
         self.assertNotIn("Update download finished", program.stdout())
         self.assertEqual(self.installed(), OLD_PROGRAM)
+        self.assertFalse(self.windows("Update Check Failed"))
 
     def test_declined_offer_downloads_nothing_and_page_call_waits_for_install(self):
         package = fixture("package.bin")
         service = self.serve("0.6.0", package)
         program = self.launch_variant()
         self.answer("Update Available", "Escape")
-        time.sleep(1.5)
-        self.assertEqual(service.paths, [self.manifest_path])
-        self.assertNotIn("Update download finished", program.stdout())
-        self.assertEqual(self.installed(), OLD_PROGRAM)
-        # The same release is offered again by the next check; the page's call ends only once
-        # the accepted update is installed.
+        # The same release is offered again by the next check, whose request follows any the
+        # declined offer made; the page's call ends only once the accepted update is installed.
         self.require_bridge(program)
         call = self.check_from_page("Update Available")
+        self.assertEqual(service.paths, [self.manifest_path] * 2)
+        self.assertNotIn("Update download finished", program.stdout())
+        self.assertEqual(self.installed(), OLD_PROGRAM)
         self.answer("Update Available", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result["value"], None)
