@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app_core.hpp"
+#include "installer.hpp"
 #include "shell/backend.hpp"
 #include "shell/menu.hpp"
 #include "shell/os.hpp"
@@ -239,6 +240,7 @@ int run_app_returning(ShellApp app, RunEventCallback callback) {
     // program's handlers still hold.
     core.runtime.shutdown();
     core.release_handlers();
+    detail::drop_unfinished_package_files();
     return code;
 }
 
@@ -246,6 +248,8 @@ void run_app(ShellApp app, RunEventCallback callback) {
     auto& core = app.core();
     const int code = core.backend->run(make_app_callbacks(app, std::move(callback)));
     core.loop_ended = true;
+    // The process ends without waiting for its downloads; a named package file would stay.
+    detail::drop_unfinished_package_files();
     exit_process(code);
 }
 

@@ -78,6 +78,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& t = *static_cast<Transfer*>(user);
+    return t.request->abandoned() ? 1 : 0;
+}
+
+constexpr const char* kAbandoned = "the request was abandoned";
+
 struct Hop {
     HttpResponse response;
     std::optional<std::string> location;  // a redirect's absolute target
@@ -119,10 +126,16 @@ Result<Hop> get_once(const HttpRequest& request, const std::string& url,
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    if (request.abandoned) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    }
 
     const CURLcode code = curl_easy_perform(c);
     if (transfer.too_large) return make_error("the response is too large");
     if (transfer.sink_error) return *transfer.sink_error;
+    if (code == CURLE_ABORTED_BY_CALLBACK) return make_error(kAbandoned);
     // A write error after a non-2xx status is our own stop, not a failure.
     const bool stopped_by_us =
         code == CURLE_WRITE_ERROR && transfer.status_known && !transfer.keep_body;
@@ -157,6 +170,7 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
     const bool limited = request.total_timeout.count() > 0;
     const auto deadline = Clock::now() + request.total_timeout;
     for (int redirects = 0;; ++redirects) {
+        if (request.abandoned && request.abandoned()) return make_error(kAbandoned);
         std::chrono::milliseconds time_left{0};
         if (limited) {
             time_left =

@@ -26,6 +26,8 @@ struct HttpRequest {
     // When set, a 2xx body goes here chunk by chunk instead of into the response; an error stops
     // the transfer and fails the request with it.
     std::function<Status(std::span<const std::uint8_t> chunk)> sink;
+    // When set, asked at least once a second: true stops the transfer and fails the request.
+    std::function<bool()> abandoned;
 };
 
 struct HttpResponse {

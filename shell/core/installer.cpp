@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,7 +44,91 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
     return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
+std::string package_prefix(const std::string& program_name) {
+    return "." + program_name + ".new-";
+}
+
+// The named package files of this process that are not installed yet. Never destroyed: the
+// process's end may still read it.
+std::mutex& named_files_mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<std::string>& named_files() {
+    static auto* files = new std::set<std::string>;
+    return *files;
+}
+
+void remember_named(const std::string& path) {
+    std::lock_guard lock(named_files_mutex());
+    named_files().insert(path);
+}
+void forget_named(const std::string& path) {
+    std::lock_guard lock(named_files_mutex());
+    named_files().erase(path);
+}
+
+// Held while the file is written and installed: the sweep of another download, in this process
+// or another, keeps a locked file.
+void lock_while_in_use(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    }
+}
+
+std::string random_suffix() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string out;
+    for (int i = 0; i < 6; ++i) out += kLetters[pick(device)];
+    return out;
+}
+
+// Links an unnamed file into the folder under a fresh hidden name, from which it is renamed
+// over the program.
+Result<std::string> link_unnamed(int fd, const std::filesystem::path& directory,
+                                 const std::string& program_name) {
+    const std::string by_fd = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path =
+            (directory / (package_prefix(program_name) + random_suffix())).string();
+        int linked = ::linkat(AT_FDCWD, by_fd.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc; this form needs a privilege that not every process has.
+        if (linked != 0 && errno == ENOENT) {
+            linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) return path;
+        if (errno != EEXIST) return system_error("name the new program");
+    }
+    errno = EEXIST;
+    return system_error("name the new program");
+}
+
 }  // namespace
+
+void remove_stale_package_files(const std::filesystem::path& target) {
+    const std::string prefix = package_prefix(target.filename().string());
+    Fd dir(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder_of(target), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        Fd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a download under way
+        ::unlinkat(dir.get(), name.c_str(), 0);
+    }
+}
+
+void drop_unfinished_package_files() {
+    std::lock_guard lock(named_files_mutex());
+    for (const auto& path : named_files()) ::unlink(path.c_str());
+    named_files().clear();
+}
 
 Result<std::filesystem::path> running_executable() {
     std::error_code error;
@@ -54,12 +140,27 @@ Result<std::filesystem::path> running_executable() {
     return std::filesystem::path(path);
 }
 
-Result<PackageFile> PackageFile::create_beside(const std::filesystem::path& target) {
+Result<PackageFile> PackageFile::create_beside(const std::filesystem::path& target,
+                                               PackageNaming naming) {
     const std::string name = target.filename().string();
     if (name.empty()) return make_error("cannot install the update: no file name");
-    std::string path = (folder_of(target) / ("." + name + ".new-XXXXXX")).string();
+    remove_stale_package_files(target);
+    if (naming == PackageNaming::Unnamed) {
+        const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            lock_while_in_use(fd);
+            return PackageFile(fd, {});
+        }
+        // Only a file system (or kernel) without unnamed files falls back to a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return system_error("create a file beside the program");
+        }
+    }
+    std::string path = (folder_of(target) / (package_prefix(name) + "XXXXXX")).string();
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) return system_error("create a file beside the program");
+    lock_while_in_use(fd);
+    remember_named(path);
     return PackageFile(fd, std::move(path));
 }
 
@@ -80,8 +181,12 @@ PackageFile::~PackageFile() {
 }
 
 void PackageFile::discard() {
+    // Unlinked before it is closed, so that no other download's sweep sees it unlocked.
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+        forget_named(path_.string());
+    }
     if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
     fd_ = -1;
     path_.clear();
 }
@@ -111,12 +216,20 @@ Status install_package_file(const std::filesystem::path& target, PackageFile fil
 
     if (::fsync(file.fd_) != 0) return system_error("flush the new program");
     if (::fchmod(file.fd_, 0755) != 0) return system_error("make the new program executable");
-    const int fd = std::exchange(file.fd_, -1);
-    if (::close(fd) != 0) return system_error("close the new program");
+    if (file.path_.empty()) {
+        auto linked = link_unnamed(file.fd_, directory, name);
+        if (!linked) return linked.error();
+        file.path_ = linked.value();
+        remember_named(linked.value());
+    }
+    // The file stays open, and so locked, until it has replaced the program.
     if (::rename(file.path_.c_str(), target.c_str()) != 0) {
         return system_error("replace the program");
     }
+    forget_named(file.path_.string());
     file.path_.clear();  // it is the program now
+    const int fd = std::exchange(file.fd_, -1);
+    if (::close(fd) != 0) return system_error("close the new program");
     // The rename itself survives a crash only once the directory is on disk.
     Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return system_error("flush the program folder");

@@ -11,11 +11,19 @@ namespace shell::detail {
 // The running executable (the target of /proc/self/exe).
 Result<std::filesystem::path> running_executable();
 
+// Unnamed: the file has no name until it is installed, so nothing of it outlives the process.
+// Named: a hidden name beside the program; the fallback where the file system cannot do without
+// one.
+enum class PackageNaming { Unnamed, Named };
+
 // A new file beside the program it is to replace, so that the final rename stays on one file
 // system. Removed when dropped, unless it has been installed.
 class PackageFile {
   public:
-    static Result<PackageFile> create_beside(const std::filesystem::path& target);
+    // Unnamed where the file system allows it. Removes what interrupted downloads left beside the
+    // target first.
+    static Result<PackageFile> create_beside(const std::filesystem::path& target,
+                                             PackageNaming naming = PackageNaming::Unnamed);
     PackageFile(PackageFile&& other) noexcept;
     PackageFile& operator=(PackageFile&& other) noexcept;
     PackageFile(const PackageFile&) = delete;
@@ -24,6 +32,7 @@ class PackageFile {
 
     Status write(std::span<const std::uint8_t> bytes);
     int fd() const { return fd_; }
+    // Empty while the file has no name.
     const std::filesystem::path& path() const { return path_; }
 
   private:
@@ -34,6 +43,14 @@ class PackageFile {
     int fd_ = -1;
     std::filesystem::path path_;
 };
+
+// Removes the package files that interrupted downloads left beside `target`. A file that a
+// download under way still holds (in any process) is kept.
+void remove_stale_package_files(const std::filesystem::path& target);
+
+// Removes the named package files of this process's unfinished downloads: for the process's end,
+// which would leave them behind.
+void drop_unfinished_package_files();
 
 // Renames the finished file over `target`: readers see the old program or the new one, never a
 // mix. Installations of one target wait for each other, across processes too. On failure the

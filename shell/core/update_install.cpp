@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app_core.hpp"
 #include "blocking_call.hpp"
 #include "http_client.hpp"
 #include "installer.hpp"
@@ -28,6 +29,9 @@ detail::HttpRequest package_request(const AvailableUpdate& update, DownloadProgr
     request.max_body = kMaxPackageBytes;
     request.total_timeout = update.updater->download_time_limit;
     request.on_chunk = std::move(on_progress);
+    // A download outliving the program's loop would hold the blocking pool, and the process's
+    // end, for as long as it takes.
+    request.abandoned = [app = update.updater->app] { return app.core().loop_ended.load(); };
     return request;
 }
 

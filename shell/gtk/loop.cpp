@@ -1,4 +1,7 @@
 // The event loop: a single-instance GtkApplication, and the thread-safe entry points into it.
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include "gtk_backend.hpp"
@@ -48,6 +51,11 @@ struct LoopSignals {
     }
     static int command_line(GApplication*, GApplicationCommandLine* cl, gpointer self) {
         return static_cast<GtkBackend*>(self)->on_command_line(cl);
+    }
+    // SIGTERM and SIGINT end the program as the menu's Quit does, with its clean-up and status.
+    static gboolean quit_signal(gpointer self) {
+        static_cast<GtkBackend*>(self)->quit(0);
+        return G_SOURCE_CONTINUE;
     }
     static void shutdown(GApplication*, gpointer self) {
         auto* backend = static_cast<GtkBackend*>(self);
@@ -123,6 +131,8 @@ int GtkBackend::run(BackendAppCallbacks callbacks) {
     g_signal_connect(app_.get(), "startup", G_CALLBACK(LoopSignals::startup), this);
     g_signal_connect(app_.get(), "command-line", G_CALLBACK(LoopSignals::command_line), this);
     g_signal_connect(app_.get(), "shutdown", G_CALLBACK(LoopSignals::shutdown), this);
+    const guint quit_on_term = g_unix_signal_add(SIGTERM, LoopSignals::quit_signal, this);
+    const guint quit_on_int = g_unix_signal_add(SIGINT, LoopSignals::quit_signal, this);
 
     if (arguments_.empty()) arguments_ = read_process_arguments();
     std::vector<char*> argv;
@@ -132,6 +142,8 @@ int GtkBackend::run(BackendAppCallbacks callbacks) {
 
     const int status = g_application_run(G_APPLICATION(app_.get()),
                                          static_cast<int>(argv.size() - 1), argv.data());
+    g_source_remove(quit_on_term);
+    g_source_remove(quit_on_int);
     {
         std::lock_guard lock(post_mutex_);
         loop_ended_ = true;

@@ -1,11 +1,13 @@
 """Update checks of the real program: the default build (no updater settings) and a variant built
 with a loopback update service compiled in (see update_variant.py)."""
 import base64
+import errno
 import fcntl
 import http.server
 import json
 import os
 import shutil
+import signal
 import socketserver
 import stat
 import threading
@@ -21,6 +23,17 @@ BUILD_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(harness.KESTRO_BIN)
 OLD_PROGRAM = b"old program\n"
 
 
+def unnamed_files_supported(folder):
+    """Whether files can be created without a name in this folder (O_TMPFILE)."""
+    try:
+        os.close(os.open(folder, os.O_TMPFILE | os.O_RDWR, 0o600))
+        return True
+    except OSError as e:
+        if e.errno in (errno.EOPNOTSUPP, errno.EISDIR, errno.EINVAL):
+            return False
+        raise
+
+
 def fixture(name):
     with open(os.path.join(FIXTURES, name), "rb") as f:
         return f.read()
@@ -32,11 +45,19 @@ class UpdateService:
     def __init__(self, port):
         self.routes = {}
         self.paths = []
+        # Paths whose body never ends: a slow package, with what was sent and whether the client
+        # went away.
+        self.trickles = set()
+        self.trickled = 0
+        self.hung_up = threading.Event()
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 service.paths.append(self.path)
+                if self.path in service.trickles:
+                    service.trickle(self)
+                    return
                 status, body = service.routes.get(self.path, (404, b"not found"))
                 self.send_response(status)
                 self.send_header("Content-Length", str(len(body)))
@@ -51,6 +72,19 @@ class UpdateService:
                                message=f"port {port} free for the update service")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def trickle(self, handler, chunk=64 * 1024, interval=0.02):
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(512 * 1024 * 1024))
+        handler.end_headers()
+        try:
+            while True:
+                handler.wfile.write(b"\0" * chunk)
+                handler.wfile.flush()
+                self.trickled += chunk
+                time.sleep(interval)
+        except OSError:
+            self.hung_up.set()
 
     @staticmethod
     def _bind(handler, port):
@@ -97,8 +131,13 @@ class UpdateDialogs:
     def require_bridge(self, program):
         program.wait_line("Kestro main page loaded: ")
         loaded = wait_for(lambda: self.server.reports("loaded"), message="page report")
-        if not loaded[0].get("hasBridge"):
-            self.skipTest("the page bridge (window.kestroDesktop) is not in this build yet")
+        self.assertTrue(loaded[0].get("hasBridge"), "the page has no bridge (window.kestroDesktop)")
+
+    def sentinel(self):
+        """A harmless call through the page bridge, answered after what the page asked before."""
+        answer = self.page_eval('window.kestroDesktop.event.emit("e2e-sentinel", 1)'
+                                '.then(function () { return "sentinel"; })')
+        self.assertEqual(answer, {**answer, "ok": True, "value": "sentinel"})
 
     def check_from_page(self, dialog_title):
         """Starts the page's check_for_updates call and waits for its dialog."""
@@ -108,9 +147,7 @@ class UpdateDialogs:
             return self.windows(dialog_title, visible_only=True) or self.calls.result(call)
         wait_for(dialog_or_answer, timeout=20, message=f"the dialog {dialog_title!r}")
         early = self.calls.result(call)
-        if early and not early.get("ok") and "bridge is not available" in early.get("error", ""):
-            self.skipTest(f"the page bridge does not answer yet: {early['error']}")
-        self.assertIsNone(early, "the call must wait for the dialog")
+        self.assertIsNone(early, f"the call must wait for the dialog: {early}")
         return call
 
 
@@ -123,7 +160,7 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         program = self.launch()
         self.require_bridge(program)
         call = self.check_from_page("Kestro Updates")
-        time.sleep(0.5)
+        self.sentinel()
         self.assertIsNone(self.calls.result(call), "the call must wait for the dialog")
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
@@ -155,12 +192,11 @@ class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
         calls = [self.check_from_page("Kestro Updates")]
         calls += [self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
                   for _ in range(WORKERS - 1)]
-        time.sleep(1.5)  # room for a second dialog, were there to be one
-        self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
-
+        # Asked after the calls: a second dialog, were there to be one, would come before this.
         took = self.page_eval(TIMED_EMIT, timeout=10)
         self.assertTrue(took["ok"], took)
         self.assertLess(took["value"], 1000, "a page event waited for the open dialog")
+        self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
         self.assertEqual([self.calls.result(c) for c in calls], [None] * WORKERS,
                          "a call ended before the check")
 
@@ -169,7 +205,7 @@ class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
                            [self.calls.result(c) for c in calls], message="every call's answer")
         for result in results:
             self.assertEqual(result, {**result, "ok": True, "value": None})
-        time.sleep(1)
+        self.sentinel()
         self.assertFalse(self.windows("Kestro Updates", visible_only=True))
         self.assertEqual(program.stderr(), "")
 
@@ -252,6 +288,80 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
         with open(update_variant.INSTALL_PATH, "rb") as f:
             return f.read()
 
+    @staticmethod
+    def leftovers():
+        """What the install folder holds besides the program and its install lock."""
+        return sorted(set(os.listdir(update_variant.INSTALL_DIR)) -
+                      {"kestro", ".kestro.install-lock"})
+
+    @staticmethod
+    def held_in_install_dir(program):
+        """The files in the install folder that the program holds open, named or not."""
+        fds = f"/proc/{program.proc.pid}/fd"
+        held = []
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            if target.startswith(update_variant.INSTALL_DIR + "/"):
+                held.append(target)
+        return held
+
+    def start_slow_download(self, service):
+        program = self.launch_variant()
+        self.answer("Update Available", "Return")
+        wait_for(lambda: service.trickled >= 4 << 20, timeout=30,
+                 message="the package download under way")
+        held = self.held_in_install_dir(program)
+        self.assertEqual(len(held), 1, f"the package file being written: {held}")
+        if unnamed_files_supported(update_variant.INSTALL_DIR):
+            self.assertEqual(self.leftovers(), [], "the package has a name before it is installed")
+        return program
+
+    def quit_during_a_slow_download(self, quit):
+        service = self.serve("0.6.0")
+        service.trickles.add(self.package_path)
+        program = self.start_slow_download(service)
+        quit(program)
+        status = program.wait(timeout=20)
+        self.assertTrue(service.hung_up.wait(10), "the download went on after the program quit")
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual(self.installed(), OLD_PROGRAM)
+        return status
+
+    def test_quit_from_the_menu_stops_the_download_and_leaves_no_package_file(self):
+        status = self.quit_during_a_slow_download(lambda p: self.key_to("Kestro", "ctrl+q"))
+        self.assertEqual(status, 0)
+
+    def test_sigterm_quits_like_the_menu(self):
+        status = self.quit_during_a_slow_download(lambda p: p.proc.send_signal(signal.SIGTERM))
+        self.assertEqual(status, 0)
+
+    def test_sigint_quits_like_the_menu(self):
+        status = self.quit_during_a_slow_download(lambda p: p.proc.send_signal(signal.SIGINT))
+        self.assertEqual(status, 0)
+
+    def test_a_killed_download_leaves_nothing_once_the_next_one_starts(self):
+        service = self.serve("0.6.0")
+        service.trickles.add(self.package_path)
+        program = self.start_slow_download(service)
+        program.proc.kill()
+        program.wait()
+        if unnamed_files_supported(update_variant.INSTALL_DIR):
+            self.assertEqual(self.leftovers(), [])
+            # What a killed download leaves where the package needs a name.
+            with open(os.path.join(update_variant.INSTALL_DIR, ".kestro.new-abc123"), "wb") as f:
+                f.write(b"\0" * 4096)
+        self.assertEqual(len(self.leftovers()), 1)
+        self.assertTrue(service.hung_up.wait(10))
+        service.trickled = 0
+        program = self.start_slow_download(service)
+        self.assertEqual(self.leftovers(), [], "an earlier run's package file remains")
+        program.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=20), 0)
+        self.assertEqual(self.leftovers(), [])
+
     def test_no_newer_release(self):
         service = self.serve("0.5.0")
         program = self.launch_variant()
@@ -289,12 +399,20 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
         self.assertEqual(sorted(os.listdir(update_variant.INSTALL_DIR)),
                          [".kestro.install-lock", "kestro"])
 
+    def accept_from_page(self, program):
+        """Declines the startup offer, then accepts the page's: its call ends with the install."""
+        self.answer("Update Available", "Escape")
+        self.require_bridge(program)
+        call = self.check_from_page("Update Available")
+        self.answer("Update Available", "Return")
+        result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
+        self.assertEqual(result, {**result, "ok": True, "value": None})
+
     def test_tampered_package_is_not_installed(self):
         self.serve("0.6.0", fixture("package.bin") + b"#")
         program = self.launch_variant()
-        self.answer("Update Available", "Return")
-        program.wait_line("Update download finished")
-        time.sleep(1)
+        self.accept_from_page(program)
+        self.assertIn("Update download finished", program.lines())
         self.assertEqual(self.installed(), OLD_PROGRAM)
         self.assertEqual(os.listdir(update_variant.INSTALL_DIR), ["kestro"])
         self.assertFalse(self.windows("Update Check Failed"))
@@ -302,25 +420,24 @@ class UpdateVariantTest(UpdateDialogs, DesktopTestCase):
     def test_missing_package_prints_nothing(self):
         service = self.serve("0.6.0", b"gone", package_status=404)
         program = self.launch_variant()
-        self.answer("Update Available", "Return")
-        wait_for(lambda: self.package_path in service.paths, message="the package request")
-        time.sleep(1)
+        self.accept_from_page(program)
+        self.assertIn(self.package_path, service.paths)
         self.assertNotIn("Update download finished", program.stdout())
         self.assertEqual(self.installed(), OLD_PROGRAM)
+        self.assertFalse(self.windows("Update Check Failed"))
 
     def test_declined_offer_downloads_nothing_and_page_call_waits_for_install(self):
         package = fixture("package.bin")
         service = self.serve("0.6.0", package)
         program = self.launch_variant()
         self.answer("Update Available", "Escape")
-        time.sleep(1.5)
-        self.assertEqual(service.paths, [self.manifest_path])
-        self.assertNotIn("Update download finished", program.stdout())
-        self.assertEqual(self.installed(), OLD_PROGRAM)
-        # The same release is offered again by the next check; the page's call ends only once
-        # the accepted update is installed.
+        # The same release is offered again by the next check, whose request follows any the
+        # declined offer made; the page's call ends only once the accepted update is installed.
         self.require_bridge(program)
         call = self.check_from_page("Update Available")
+        self.assertEqual(service.paths, [self.manifest_path] * 2)
+        self.assertNotIn("Update download finished", program.stdout())
+        self.assertEqual(self.installed(), OLD_PROGRAM)
         self.answer("Update Available", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result["value"], None)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "installer.hpp"
+#include "updater_test_support.hpp"
 
 namespace shell {
 namespace {
@@ -74,6 +75,106 @@ TEST_F(InstallerTest, AFailedInstallationLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_directory(dir_ / "busy"));
     EXPECT_EQ(entries(), (std::vector<std::string>{".busy.install-lock", "busy", "kestro"}))
         << "a temporary file was left";
+}
+
+bool unnamed_files_supported(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+TEST_F(InstallerTest, APackageFileHasNoNameUntilItIsInstalled) {
+    if (!unnamed_files_supported(dir_)) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files (O_TMPFILE)";
+    }
+    {
+        auto file = detail::PackageFile::create_beside(target_);
+        ASSERT_TRUE(file) << file.error().message;
+        ASSERT_TRUE(file->write(bytes(std::string(100000, 'p'))));
+        EXPECT_TRUE(file->path().empty());
+        EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
+        EXPECT_EQ(testing::open_files_in(dir_).size(), 1u) << "written beside the program";
+    }
+    EXPECT_TRUE(testing::open_files_in(dir_).empty());
+    EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
+}
+
+TEST_F(InstallerTest, APackageFileIsGoneWhenDroppedAndWholeWhenInstalled) {
+    const std::string package = "#!/bin/sh\necho new\n";
+    for (auto naming : {detail::PackageNaming::Unnamed, detail::PackageNaming::Named}) {
+        SCOPED_TRACE(naming == detail::PackageNaming::Named ? "named" : "unnamed");
+        write(target_, "old");
+        {
+            auto dropped = detail::PackageFile::create_beside(target_, naming);
+            ASSERT_TRUE(dropped) << dropped.error().message;
+            ASSERT_TRUE(dropped->write(bytes("dropped")));
+            if (naming == detail::PackageNaming::Named) {
+                EXPECT_TRUE(dropped->path().filename().string().starts_with(".kestro.new-"));
+                EXPECT_TRUE(fs::exists(dropped->path()));
+            }
+        }
+        EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
+
+        auto file = detail::PackageFile::create_beside(target_, naming);
+        ASSERT_TRUE(file) << file.error().message;
+        ASSERT_TRUE(file->write(bytes(package)));
+        ASSERT_TRUE(detail::install_package_file(target_, std::move(file.value())));
+        EXPECT_EQ(read(target_), package);
+        EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, fs::perms(0755));
+        EXPECT_EQ(entries(), (std::vector<std::string>{".kestro.install-lock", "kestro"}));
+        EXPECT_TRUE(testing::open_files_in(dir_).empty());
+        fs::remove(dir_ / ".kestro.install-lock");
+    }
+}
+
+TEST_F(InstallerTest, ANewPackageFileSweepsWhatInterruptedDownloadsLeft) {
+    write(dir_ / ".kestro.new-abc123", std::string(4096, 'x'));
+    write(dir_ / ".kestro.new-", "x");
+    // Downloads under way hold their files locked: another process's, and one of this process.
+    write(dir_ / ".kestro.new-live01", "partial");
+    const int live = ::open((dir_ / ".kestro.new-live01").c_str(), O_RDWR);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    auto earlier = detail::PackageFile::create_beside(target_, detail::PackageNaming::Named);
+    ASSERT_TRUE(earlier);
+    // Not package files, or not ours to remove.
+    write(dir_ / ".other.new-abc123", "x");
+    write(dir_ / "kestro.new-abc123", "x");
+    fs::create_directory(dir_ / ".kestro.new-folder");
+    write(dir_ / "outside", "keep");
+    fs::create_symlink(dir_ / "outside", dir_ / ".kestro.new-link");
+
+    for (auto naming : {detail::PackageNaming::Unnamed, detail::PackageNaming::Named}) {
+        auto file = detail::PackageFile::create_beside(target_, naming);
+        ASSERT_TRUE(file) << file.error().message;
+    }
+    EXPECT_TRUE(fs::exists(earlier->path()));
+    auto expected = std::vector<std::string>{".kestro.new-folder",
+                                             ".kestro.new-link",
+                                             ".kestro.new-live01",
+                                             ".other.new-abc123",
+                                             "kestro",
+                                             "kestro.new-abc123",
+                                             "outside",
+                                             earlier->path().filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(read(dir_ / "outside"), "keep");
+    ::close(live);
+}
+
+TEST_F(InstallerTest, TheProcessEndDropsUnfinishedNamedPackageFiles) {
+    auto unfinished = detail::PackageFile::create_beside(target_, detail::PackageNaming::Named);
+    ASSERT_TRUE(unfinished);
+    ASSERT_TRUE(unfinished->write(bytes("partial")));
+    auto done = detail::PackageFile::create_beside(target_, detail::PackageNaming::Named);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(done->write(bytes("new")));
+    ASSERT_TRUE(detail::install_package_file(target_, std::move(done.value())));
+    detail::drop_unfinished_package_files();
+    EXPECT_EQ(entries(), (std::vector<std::string>{".kestro.install-lock", "kestro"}));
+    EXPECT_EQ(read(target_), "new");
 }
 
 TEST_F(InstallerTest, WaitsWhileAnotherProcessHoldsTheInstallLock) {

@@ -196,16 +196,21 @@ struct DownloadRecord {
 
 class DownloadTest : public UpdaterTest {
   protected:
-    std::optional<UpdaterError> download(
-        const std::string& path, std::map<std::string, std::string> headers = {},
-        std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
-        auto t = app_with(entry({server_.url("/latest.json")}));
+    AvailableUpdate update_for(const testing::TestApp& t, const std::string& path) {
         AvailableUpdate update;
         update.version = "0.6.0";
         update.download_url = server_.url(path);
         update.signature = testing::base64_encode(testing::read_fixture("package.bin.minisig"));
-        update.headers = std::move(headers);
         update.updater = updater_for(t);
+        return update;
+    }
+
+    std::optional<UpdaterError> download(
+        const std::string& path, std::map<std::string, std::string> headers = {},
+        std::optional<std::chrono::milliseconds> time_limit = std::nullopt) {
+        auto t = app_with(entry({server_.url("/latest.json")}));
+        AvailableUpdate update = update_for(t, path);
+        update.headers = std::move(headers);
         if (time_limit) update.updater->download_time_limit = *time_limit;
         auto* r = &record_;
         return testing::run_task(t.app,
@@ -275,9 +280,7 @@ TEST_F(DownloadTest, APackageThatTricklesForeverStopsAtTheTimeLimitAndLeavesNoFi
     std::atomic<bool> beside_target{false};
     std::thread watcher([&] {
         while (downloading) {
-            for (const auto& e : fs::directory_iterator(dir_)) {
-                if (e.path().filename().string().starts_with(".kestro.new-")) beside_target = true;
-            }
+            if (!testing::open_files_in(dir_).empty()) beside_target = true;
             std::this_thread::sleep_for(20ms);
         }
     });
@@ -294,6 +297,34 @@ TEST_F(DownloadTest, APackageThatTricklesForeverStopsAtTheTimeLimitAndLeavesNoFi
     EXPECT_EQ(record_.finished, 0);
     EXPECT_TRUE(beside_target) << "the package is written beside the program as it arrives";
     EXPECT_EQ(installed(), "old program");
+    EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
+}
+
+TEST_F(DownloadTest, AFolderThatCannotBeWrittenGetsNoRequest) {
+    server_.route("/pkg", 200, testing::read_fixture("package.bin"));
+    // Tests may run as root, who writes anywhere: a missing folder cannot be written by anyone.
+    target_ = dir_ / "missing" / "kestro";
+    const auto error = download("/pkg");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(record_.finished, 0);
+}
+
+TEST_F(DownloadTest, TheEndOfTheLoopStopsADownloadAndDropsItsFile) {
+    using namespace std::chrono_literals;
+    server_.trickle("/pkg", 50ms);
+    auto t = app_with(entry({server_.url("/latest.json")}));
+    auto update = update_for(t, "/pkg");
+    update.updater->download_time_limit = 30s;
+    // Never answered: the loop's end leaves the task suspended.
+    static std::promise<std::optional<UpdaterError>> unanswered;
+    spawn_task(t.app, testing::deliver(download_and_install_update(std::move(update), {}, {}),
+                                       &unanswered));
+    ASSERT_TRUE(testing::eventually([&] { return !testing::open_files_in(dir_).empty(); }));
+    const auto start = std::chrono::steady_clock::now();
+    testing::run_in_loop(t.app, [] {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the download held the loop's end";
+    EXPECT_TRUE(testing::open_files_in(dir_).empty());
     EXPECT_EQ(entries(), std::vector<std::string>{"kestro"});
 }
 

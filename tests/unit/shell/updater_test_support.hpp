@@ -2,16 +2,31 @@
 // Shared by the updater tests: the committed fixtures (a test-only key pair's public halves, a
 // package and its signatures), base64, and running a task of the updater to its end.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "shell/runtime.hpp"
 
 namespace shell::testing {
+
+// What this process holds open inside `folder`, named or not (an unnamed file shows as
+// "folder/#inode (deleted)").
+inline std::vector<std::string> open_files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> held;
+    const std::string prefix = folder.string() + "/";
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && target.string().starts_with(prefix)) held.push_back(target.string());
+    }
+    return held;
+}
 
 inline std::string read_fixture(const std::string& name) {
     std::ifstream in(std::string(KESTRO_UPDATER_FIXTURES) + "/" + name, std::ios::binary);
