@@ -20,22 +20,45 @@ DEV_ORIGIN = "http://127.0.0.1:3410"
 MAX_TIME_FACTOR = 10.0
 
 
+def _busy_slowdown():
+    """Wall time over CPU time of busy processes, one on each CPU this process may use, all at
+    once: how much longer work takes here now than on idle CPUs."""
+    children = []
+    for _ in range(min(len(os.sched_getaffinity(0)), 8)):
+        r, w = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            os.close(r)
+            wall, cpu = time.monotonic(), time.process_time()
+            while time.process_time() - cpu < 0.05 and time.monotonic() - wall < 2.0:
+                pass
+            ratio = (time.monotonic() - wall) / max(time.process_time() - cpu, 0.001)
+            os.write(w, repr(ratio).encode())
+            os._exit(0)
+        os.close(w)
+        children.append((pid, r))
+    ratios = []
+    for pid, r in children:
+        with os.fdopen(r) as f:
+            ratios.append(float(f.read() or 1.0))
+        os.waitpid(pid, 0)
+    return sum(ratios) / len(ratios)
+
+
 def _measured_time_factor():
-    """How many times longer than on a quiet machine things take here now: the run queue per CPU
-    this process may use, or the wall time a busy thread needs for a slice of CPU time, whichever
-    is worse. Never below 1."""
-    load = os.getloadavg()[0] / len(os.sched_getaffinity(0))
-    wall, cpu = time.monotonic(), time.thread_time()
-    while time.thread_time() - cpu < 0.05 and time.monotonic() - wall < 2.0:
-        pass
-    share = (time.monotonic() - wall) / max(time.thread_time() - cpu, 0.001)
-    return round(min(MAX_TIME_FACTOR, max(1.0, load, share)), 1)
+    """How many times longer than on a quiet machine things take here now: the machine's run
+    queue per CPU over the last minute, or the slowdown of busy work on this process's CPUs now,
+    whichever is worse. Never below 1."""
+    load = os.getloadavg()[0] / (os.cpu_count() or 1)
+    slowdown = _busy_slowdown()
+    factor = round(min(MAX_TIME_FACTOR, max(1.0, load, slowdown)), 1)
+    return factor, f"measured: run queue {load:.1f} per CPU, busy work {slowdown:.1f} x slower"
 
 
 def _time_factor():
     given = os.environ.get("KESTRO_TEST_TIME_FACTOR")
     if not given:
-        return _measured_time_factor(), "measured"
+        return _measured_time_factor()
     try:
         factor = float(given)
     except ValueError:
@@ -326,6 +349,6 @@ class SecondOriginTestCase(DesktopTestCase):
 
 
 if __name__ == "__main__":
-    again = "" if TIME_FACTOR_SOURCE != "measured" else \
-        "; each module measures again as it starts, KESTRO_TEST_TIME_FACTOR fixes it"
+    again = "; each module measures again as it starts, KESTRO_TEST_TIME_FACTOR fixes it" \
+        if TIME_FACTOR_SOURCE.startswith("measured") else ""
     print(f"end-to-end time-outs scale by {TIME_FACTOR} ({TIME_FACTOR_SOURCE}{again})")
