@@ -17,14 +17,78 @@ SERVER = os.path.join(ROOT, "tests", "fixtures", "server.py")
 DEV_ORIGIN = "http://127.0.0.1:3410"
 
 
+MAX_TIME_FACTOR = 10.0
+
+
+def _busy_slowdown():
+    """Wall time over CPU time of busy processes, one on each CPU this process may use, all at
+    once: how much longer work takes here now than on idle CPUs."""
+    children = []
+    for _ in range(min(len(os.sched_getaffinity(0)), 8)):
+        r, w = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            os.close(r)
+            wall, cpu = time.monotonic(), time.process_time()
+            while time.process_time() - cpu < 0.05 and time.monotonic() - wall < 2.0:
+                pass
+            ratio = (time.monotonic() - wall) / max(time.process_time() - cpu, 0.001)
+            os.write(w, repr(ratio).encode())
+            os._exit(0)
+        os.close(w)
+        children.append((pid, r))
+    ratios = []
+    for pid, r in children:
+        with os.fdopen(r) as f:
+            ratios.append(float(f.read() or 1.0))
+        os.waitpid(pid, 0)
+    return sum(ratios) / len(ratios)
+
+
+def _measured_time_factor():
+    """How many times longer than on a quiet machine things take here now: the machine's run
+    queue per CPU over the last minute, or the slowdown of busy work on this process's CPUs now,
+    whichever is worse. Never below 1."""
+    load = os.getloadavg()[0] / (os.cpu_count() or 1)
+    slowdown = _busy_slowdown()
+    factor = round(min(MAX_TIME_FACTOR, max(1.0, load, slowdown)), 1)
+    return factor, f"measured: run queue {load:.1f} per CPU, busy work {slowdown:.1f} x slower"
+
+
+def _time_factor():
+    given = os.environ.get("KESTRO_TEST_TIME_FACTOR")
+    if not given:
+        return _measured_time_factor()
+    try:
+        factor = float(given)
+    except ValueError:
+        factor = 0.0
+    if not factor > 0:
+        raise ValueError(f"KESTRO_TEST_TIME_FACTOR={given!r}: a positive number is expected")
+    return factor, "from KESTRO_TEST_TIME_FACTOR"
+
+
+# Every time-out in these tests is what a quiet machine needs; a busy one (other builds beside the
+# run) is given proportionally longer, so that it does not fail a correct program.
+TIME_FACTOR, TIME_FACTOR_SOURCE = _time_factor()
+
+
+def scaled(seconds):
+    """A time-out of `seconds` on a quiet machine, on this one now."""
+    return seconds * TIME_FACTOR
+
+
 def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
-    deadline = time.monotonic() + timeout
+    """Polls `predicate` until it gives something true; `timeout` is scaled here, not by callers."""
+    limit = scaled(timeout)
+    deadline = time.monotonic() + limit
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {message}")
+            raise AssertionError(f"timed out after {limit:.1f} s ({timeout} s x time factor "
+                                 f"{TIME_FACTOR}) waiting for {message}")
         time.sleep(interval)
 
 
@@ -40,7 +104,7 @@ class Xvfb:
 
     def stop(self):
         self.proc.terminate()
-        self.proc.wait(timeout=10)
+        self.proc.wait(timeout=scaled(10))
 
 
 class SessionBus:
@@ -54,7 +118,7 @@ class SessionBus:
 
     def stop(self):
         self.proc.terminate()
-        self.proc.wait(timeout=10)
+        self.proc.wait(timeout=scaled(10))
         self.proc.stdout.close()
 
 
@@ -73,7 +137,8 @@ class DashboardServer:
                 raise AssertionError(f"the dashboard server could not start on port {port} "
                                      "(is another test run or the program using it?)")
             try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{port}/__ready", timeout=0.5) as r:
+                ready = f"http://127.0.0.1:{port}/__ready"
+                with urllib.request.urlopen(ready, timeout=scaled(0.5)) as r:
                     return r.read().decode() == token
             except OSError:
                 return False
@@ -95,11 +160,11 @@ class DashboardServer:
     def act(self, action):
         req = urllib.request.Request(f"http://127.0.0.1:{self.port}/__action",
                                      data=json.dumps(action).encode(), method="POST")
-        urllib.request.urlopen(req, timeout=5).read()
+        urllib.request.urlopen(req, timeout=scaled(5)).read()
 
     def stop(self):
         self.proc.terminate()
-        self.proc.wait(timeout=10)
+        self.proc.wait(timeout=scaled(10))
 
 
 HANDLER_SCHEMES = ["http", "https", "mailto", "tel"]
@@ -180,21 +245,21 @@ class Program:
             return sum(1 for line in self.lines() if text in line) >= count
         try:
             wait_for(seen, timeout=timeout, message=f"{count} x {text!r} on stdout")
-        except AssertionError:
-            raise AssertionError(f"timed out waiting for {text!r}\nstdout:\n{self.stdout()}\n"
-                                 f"stderr:\n{self.stderr()}")
+        except AssertionError as timed_out:
+            raise AssertionError(f"{timed_out}\nstdout:\n{self.stdout()}\n"
+                                 f"stderr:\n{self.stderr()}") from None
 
     def alive(self):
         return self.proc.poll() is None
 
     def wait(self, timeout=20.0):
-        return self.proc.wait(timeout=timeout)
+        return self.proc.wait(timeout=None if timeout is None else scaled(timeout))
 
     def stop(self):
         if self.alive():
             self.proc.send_signal(signal.SIGTERM)
             try:
-                self.proc.wait(timeout=10)
+                self.proc.wait(timeout=scaled(10))
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
@@ -239,7 +304,7 @@ class DesktopTestCase(unittest.TestCase):
     # ---- X11 window queries ----
     def xdotool(self, *args, check=False):
         r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
-                           timeout=15)
+                           timeout=scaled(15))
         if check and r.returncode != 0:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {r.stderr}")
         return r.stdout.strip()
@@ -281,3 +346,9 @@ class SecondOriginTestCase(DesktopTestCase):
         self.program = self.launch()
         self.program.wait_line("Kestro main page loaded: ")
         wait_for(lambda: self.is_visible("Kestro"), message="main shown")
+
+
+if __name__ == "__main__":
+    again = "; each module measures again as it starts, KESTRO_TEST_TIME_FACTOR fixes it" \
+        if TIME_FACTOR_SOURCE.startswith("measured") else ""
+    print(f"end-to-end time-outs scale by {TIME_FACTOR} ({TIME_FACTOR_SOURCE}{again})")

@@ -1,7 +1,7 @@
 import time
 import unittest
 
-from harness import DEV_ORIGIN, DesktopTestCase, wait_for
+from harness import DEV_ORIGIN, DesktopTestCase, scaled, wait_for
 
 
 class DeepLinkTest(DesktopTestCase):
@@ -29,7 +29,8 @@ class DeepLinkTest(DesktopTestCase):
         started = time.monotonic()
         second = self.launch("kestro-dev://x")
         self.assertEqual(second.wait(timeout=20), 0)
-        self.assertLess(time.monotonic() - started, 5.0, "the second launch hands over and exits")
+        self.assertLess(time.monotonic() - started, scaled(5.0),
+                        "the second launch hands over and exits")
 
         wait_for(lambda: DEV_ORIGIN + "/x" in self.locations(), message="main on /x")
         wait_for(lambda: self.is_visible("Kestro"), message="main shown by the link")

@@ -5,6 +5,9 @@ import unittest
 from harness import DesktopTestCase, wait_for
 
 REFUSAL = "A save dialog is already open in this window"
+# A harmless call that goes the way a dialog's does, to the main thread and back: once its answer
+# is in, whatever the earlier calls were to show or answer has been shown or answered.
+SENTINEL = "window.kestroDesktop.core.invoke('plugin:window|is_maximized')"
 
 
 class SaveDialogTest(DesktopTestCase):
@@ -20,8 +23,7 @@ class SaveDialogTest(DesktopTestCase):
         program = self.launch()
         program.wait_line("Kestro main page loaded: ")
         loaded = wait_for(lambda: self.server.reports("loaded"), message="page report")
-        if not loaded[0].get("hasBridge"):
-            self.skipTest("the page bridge (window.kestroDesktop) is not in this build yet")
+        self.assertTrue(loaded[0].get("hasBridge"), "no page bridge (window.kestroDesktop)")
         calls = [self.page_call('window.kestroDesktop.dialog.save({title: "E2E Export"})')
                  for _ in range(5)]
         window = wait_for(lambda: self.windows("E2E Export", visible_only=True),
@@ -30,7 +32,9 @@ class SaveDialogTest(DesktopTestCase):
                             [self.result(c) for c in calls if self.result(c)],
                             message="four answers")
         self.assertEqual([(r["ok"], r.get("error")) for r in answered], [(False, REFUSAL)] * 4)
-        time.sleep(1)
+        sentinel = self.page_call(SENTINEL)
+        self.assertEqual(wait_for(lambda: self.result(sentinel), message="the sentinel's answer"),
+                         {**self.result(sentinel), "ok": True, "value": False})
         self.assertEqual(len(self.windows("E2E Export", visible_only=True)), 1)
         pending = [c for c in calls if not self.result(c)]
         self.assertEqual(len(pending), 1)

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import DesktopTestCase, wait_for
+from harness import DesktopTestCase, scaled, wait_for
 
 SEARCH = "Kestro Search"
 MAIN = "Kestro"
@@ -127,7 +127,7 @@ class QuickSearchCase(DesktopTestCase):
 
     def net_wm_state(self, window):
         r = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=self.env,
-                           capture_output=True, text=True, timeout=15)
+                           capture_output=True, text=True, timeout=scaled(15))
         return r.stdout
 
     def assert_search_shown(self, opens):
@@ -277,7 +277,7 @@ class TrayTest(QuickSearchCase):
         def stop():
             tray.terminate()
             try:
-                tray.wait(timeout=10)
+                tray.wait(timeout=scaled(10))
             except subprocess.TimeoutExpired:
                 tray.kill()
                 tray.wait()
@@ -287,7 +287,7 @@ class TrayTest(QuickSearchCase):
         """The centre of the program's icon, embedded in the tray host's panel."""
         for panel in self.xdotool("search", "--class", "trayer").split():
             tree = subprocess.run(["xwininfo", "-tree", "-id", panel], env=self.env,
-                                  capture_output=True, text=True, timeout=15).stdout
+                                  capture_output=True, text=True, timeout=scaled(15)).stdout
             for line in tree.splitlines():
                 m = re.search(r'\("kestro" "Kestro"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)',
                               line)

@@ -3,7 +3,7 @@ import subprocess
 import time
 import unittest
 
-from harness import (DEV_ORIGIN, KESTRO_BIN, DesktopTestCase, wait_for)
+from harness import DEV_ORIGIN, KESTRO_BIN, DesktopTestCase, scaled, wait_for
 
 UA = "Mozilla/5.0 (compatible; Kestro Desktop App)"
 
@@ -55,7 +55,7 @@ class StartupTest(DesktopTestCase):
         window = self.windows("Kestro", visible_only=True)[0]
         menubar = self.geometry(window)["HEIGHT"] - 780
         hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env,
-                               capture_output=True, text=True, timeout=15).stdout
+                               capture_output=True, text=True, timeout=scaled(15)).stdout
         self.assertIn(f"program specified minimum size: 800 by {600 + menubar}", hints)
 
     def test_close_request_hides_and_second_launch_shows_again(self):

@@ -1,7 +1,6 @@
 #pragma once
 // The program's application on the fake backend, assembled as start-up assembles it, and a way to
 // play a scenario against the running loop from a second thread.
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "shell/deep_link.hpp"
 #include "shell/opener.hpp"
 #include "shell/services.hpp"
+#include "test_support/eventually.hpp"
 
 namespace kestro_test {
 
@@ -79,16 +79,6 @@ void on_main(const shell::ShellApp& app, F fn) {
         fn();
         return 0;
     });
-}
-
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The fake's actions without page deliveries ("eval ..."), which depend on page listeners.

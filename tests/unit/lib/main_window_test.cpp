@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "lib/run.hpp"
 #include "program_fixture.hpp"
@@ -16,10 +16,6 @@ using kestro_test::eventually;
 using kestro_test::make_program;
 using kestro_test::on_main;
 using kestro_test::run_scenario;
-
-bool has(const std::vector<std::string>& log, const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) != log.end();
-}
 
 TEST(ElapsedMillis, RoundsDownAndNeverOverflows) {
     EXPECT_EQ(kestro_lib::elapsed_millis({0, 999'999}), 0u);
@@ -48,55 +44,7 @@ TEST(MainWindow, IsCreatedHiddenWithItsOptions) {
     EXPECT_EQ(o.user_agent, "Mozilla/5.0 (compatible; Kestro Desktop App)");
 }
 
-TEST(MainWindow, NavigationPolicyKeepsTheWorkspaceAndHandsPersonsLinksToTheSystem) {
-    struct Case {
-        const char* url;
-        bool gesture;
-        bool stays;
-        bool opened;
-    };
-    const Case cases[] = {
-        {"http://127.0.0.1:3410/projects?x=1#y", false, true, false},
-        {"http://127.0.0.1:3410/", true, true, false},
-        {"http://127.0.0.1:3411/x", true, false, true},
-        {"https://127.0.0.1:3410/x", true, false, true},
-        {"https://example.test/docs", true, false, true},
-        {"mailto:a@example.test", true, false, true},
-        {"tel:+15550100", true, false, true},
-        // Without a person's action nothing leaves for the system.
-        {"http://127.0.0.1:3411/nobody", false, false, false},
-        {"https://example.test/nobody", false, false, false},
-        {"mailto:nobody@example.test", false, false, false},
-        {"tel:+15550199", false, false, false},
-        {"ftp://example.test/f", true, false, false},
-        {"file:///etc/hostname", true, false, false},
-        {"data:text/plain,hi", true, false, false},
-        {"about:blank", true, false, false},
-        {"about:srcdoc", false, false, false},
-        {"kestro://x", true, false, false},
-    };
-    auto p = make_program();
-    run_scenario(p, [&] {
-        for (const auto& c : cases) {
-            EXPECT_EQ(p.fake->navigation_request("main", c.url, c.gesture), c.stays) << c.url;
-        }
-        // A new-window request goes the same way and never stays.
-        p.fake->new_window_request("main", "https://example.test/blank", true);
-        p.fake->new_window_request("main", "https://example.test/popup", false);
-        EXPECT_TRUE(eventually([&] { return p.fake->opened_externally().size() == 6; }));
-        // Refused links must not reach the opener a moment later either.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    });
-    const std::vector<std::string> expected = {"http://127.0.0.1:3411/x",
-                                               "https://127.0.0.1:3410/x",
-                                               "https://example.test/docs",
-                                               "mailto:a@example.test",
-                                               "tel:+15550100",
-                                               "https://example.test/blank"};
-    const auto opened = p.fake->opened_externally();
-    EXPECT_EQ(opened.size(), expected.size());
-    for (const auto& url : expected) EXPECT_TRUE(has(opened, url)) << url;
-}
+// The navigation rule of "main" is played with the search window's in search/navigation_test.cpp.
 
 TEST(MainWindow, CloseRequestHidesMainAndSearchAndKeepsThemOpen) {
     auto p = make_program();
@@ -136,27 +84,46 @@ TEST(MainWindow, PageLoadAndDownloadLines) {
 }
 
 TEST(MainWindow, DelayedShowShowsAHiddenWindowOnce) {
+    const auto before_build = std::chrono::steady_clock::now();
     auto p = make_program();
+    long long shown_after_ms = 0;
     run_scenario(p, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        EXPECT_FALSE(p.fake->window("main")->visible);
         // Show and focus are two requests: wait for both.
         EXPECT_TRUE(eventually([&] {
             const auto main = p.fake->window("main");
             return main->visible && main->focused;
         }));
+        shown_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - before_build)
+                             .count();
     });
+    EXPECT_GE(shown_after_ms, 2000);
     const auto log = kestro_test::window_actions(*p.fake);
     EXPECT_EQ(std::count(log.begin(), log.end(), "show main"), 1);
 }
 
+// A second delayed show, started after the program's own: what it does happens before `finished`.
+shell::Task delayed_show_then(shell::ShellWindow main, std::atomic<bool>* finished) {
+    co_await kestro_lib::show_main_window_later(std::move(main));
+    *finished = true;
+}
+
 TEST(MainWindow, DelayedShowLeavesAnAlreadyVisibleWindow) {
+    std::atomic<bool> finished = false;  // outlives the program and its tasks
     auto p = make_program();
+    std::vector<std::string> log;
     run_scenario(p, [&] {
         on_main(p.app, [&] { ASSERT_TRUE(kestro_lib::show_window(p.app)); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        auto main = shell::get_window_by_label(p.app, "main");
+        ASSERT_TRUE(main);
+        shell::spawn_task(p.app, delayed_show_then(shell::clone_window_handle(*main), &finished));
+        ASSERT_TRUE(eventually([&] { return finished.load(); }));
+        // The program's own delayed show looked too.
+        EXPECT_TRUE(eventually([&] {
+            log = p.fake->log();
+            return std::count(log.begin(), log.end(), "is_visible main") >= 2;
+        }));
     });
-    const auto log = kestro_test::window_actions(*p.fake);
     EXPECT_EQ(std::count(log.begin(), log.end(), "show main"), 1);
 }
 

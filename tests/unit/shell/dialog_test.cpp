@@ -18,7 +18,7 @@
 namespace shell {
 namespace {
 
-using shell::testing::eventually;
+using kestro_test::eventually;
 
 using namespace std::chrono_literals;
 

@@ -33,6 +33,8 @@ ApplicationContext opener_context() {
     return context;
 }
 
+// Links that a page navigates to reach the system through the program's own hand-off, past the
+// page command: every case goes both ways and is held to the same rule.
 TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
     struct Case {
         std::string url;
@@ -55,14 +57,17 @@ TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
         // Mail with a file to take along, however the field name is written or hidden.
         {"mailto:a@x.test?attach=/etc/passwd", false},
         {"mailto:a@x.test?subject=Hi&ATTACHMENT=%2Fetc%2Fpasswd", false},
+        {"mailto:a@x.test?Attachment=%2Fetc%2Fpasswd", false},
         {"mailto:a@x.test?Attach", false},
         {"mailto:a@x.test?%61ttach=/etc/passwd", false},
         {"mailto:a@x.test?%20attach=/etc/passwd", false},
         {"mailto:a@x.test#?attach=/etc/passwd", false},
         {"mailto:a@x.test?subject=Hi%26attach%3D%2Fetc%2Fpasswd", false},
         // Plain URLs still open, whatever their words say.
+        {"mailto:a@x.test?subject=Hi", true},
         {"mailto:a@x.test?subject=attach&body=attachment", true},
         {"mailto:a@x.test?attached=1&cc=b@x.test", true},
+        {"https://x.test/docs", true},
         {"https://x.test/attach?attach=/etc/passwd", true},
         {"https://x.test/a%0Ab?q=%20#f", true},
         {"https://b\xC3\xBC"
@@ -73,7 +78,9 @@ TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
     auto t = testing::make_test_app([](AppBuilder& b) { register_plugin(b, make_opener_plugin()); },
                                     opener_context());
     PageReplies replies;
-    std::vector<std::string> opened;
+    std::vector<std::string> opened_by_page;
+    std::vector<std::string> hand_off_answers;
+    std::vector<std::string> opened_by_both;
     testing::run_in_loop(t.app, [&] {
         ASSERT_TRUE(build_webview_window(t.app, ShellWindowBuilder("main", kPage)));
         for (const auto& c : cases) {
@@ -83,45 +90,29 @@ TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
         testing::page_call(*t.fake, "main", "plugin:opener|open_url",
                            {{"url", "https://x.test/\n"}, {"with", "xterm"}}, replies, kPage);
         testing::drain_loop(t.app);
-        opened = t.fake->opened_externally();
+        opened_by_page = t.fake->opened_externally();
+        for (const auto& c : cases) {
+            const auto status = open_url_externally(t.app, c.url);
+            hand_off_answers.push_back(status ? "ok" : status.error().message);
+        }
+        opened_by_both = t.fake->opened_externally();
     });
     const auto answers = replies.wait_for(cases.size() + 1);
     ASSERT_EQ(answers.size(), cases.size() + 1);
+    ASSERT_EQ(hand_off_answers.size(), cases.size());
     std::vector<std::string> expected_opened;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto refusal =
-            "err " + nlohmann::json("Not allowed to open url " + cases[i].url).dump();
-        EXPECT_EQ(answers[i], cases[i].opened ? "ok null" : refusal) << cases[i].url;
+        const auto refusal = "Not allowed to open url " + cases[i].url;
+        EXPECT_EQ(answers[i], cases[i].opened ? "ok null" : "err " + nlohmann::json(refusal).dump())
+            << cases[i].url;
+        EXPECT_EQ(hand_off_answers[i], cases[i].opened ? "ok" : refusal) << cases[i].url;
         if (cases[i].opened) expected_opened.push_back(cases[i].url);
     }
     EXPECT_EQ(answers.back(), R"(err "Not allowed to open url https://x.test/\n with xterm")");
-    EXPECT_EQ(opened, expected_opened);
-}
-
-// Links that a page navigates to reach the system without the page command; they are held to the
-// same rule.
-TEST(OpenerCommands, TheProgramsOwnHandOffRefusesWhatThePageCommandRefuses) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"mailto:a@x.test?attach=/etc/passwd", false},
-        {"mailto:a@x.test?Attachment=%2Fetc%2Fpasswd", false},
-        {"https://x.test/a\nfile:///etc/passwd", false},
-        {"mailto:a@x.test?subject=Hi", true},
-        {"https://x.test/docs", true},
-    };
-    auto t = testing::make_test_app([](AppBuilder& b) { register_plugin(b, make_opener_plugin()); },
-                                    opener_context());
-    std::vector<std::string> answers;
-    std::vector<std::string> expected;
-    testing::run_in_loop(t.app, [&] {
-        for (const auto& [url, opens] : cases) {
-            const auto status = open_url_externally(t.app, url);
-            answers.push_back(status ? "ok" : status.error().message);
-            expected.push_back(opens ? "ok" : "Not allowed to open url " + url);
-        }
-    });
-    EXPECT_EQ(answers, expected);
-    EXPECT_EQ(t.fake->opened_externally(),
-              (std::vector<std::string>{"mailto:a@x.test?subject=Hi", "https://x.test/docs"}));
+    EXPECT_EQ(opened_by_page, expected_opened);
+    auto twice = expected_opened;
+    twice.insert(twice.end(), expected_opened.begin(), expected_opened.end());
+    EXPECT_EQ(opened_by_both, twice);
 }
 
 TEST(PageEvents, TheShellsOwnEventsCannotComeFromAPage) {

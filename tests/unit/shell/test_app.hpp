@@ -1,10 +1,8 @@
 #pragma once
 // A shell application on the fake backend, and a way to run code inside its loop.
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "fake_shell/fake_backend.hpp"
 #include "shell/acl.hpp"
 #include "shell/app.hpp"
+#include "test_support/eventually.hpp"
 #include "url/glob.hpp"
 #include "url/remote_url_pattern.hpp"
 
@@ -48,16 +47,6 @@ inline ApplicationContext test_context() {
     context.package.version = Version{0, 5, 0, {}, {}};
     context.runtime_authority = new_runtime_authority({}, test_access_table());
     return context;
-}
-
-// Polls `condition` for up to five seconds: for what another thread finishes.
-template <class F>
-bool eventually(F condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 struct TestApp {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using shell::testing::eventually;
+using kestro_test::eventually;
 
 using namespace std::chrono_literals;
 
