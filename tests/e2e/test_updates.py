@@ -195,7 +195,8 @@ class OneCheckAtATimeTest(UpdateDialogs, DesktopTestCase):
         # Asked after the calls: a second dialog, were there to be one, would come before this.
         took = self.page_eval(TIMED_EMIT, timeout=10)
         self.assertTrue(took["ok"], took)
-        self.assertLess(took["value"], 1000, "a page event waited for the open dialog")
+        self.assertLess(took["value"], harness.scaled(1000),
+                        "a page event waited for the open dialog")
         self.assertEqual(len(self.windows("Kestro Updates", visible_only=True)), 1)
         self.assertEqual([self.calls.result(c) for c in calls], [None] * WORKERS,
                          "a call ended before the check")
