@@ -40,7 +40,7 @@ const std::vector<MailCase> kMailCases = {
     {"mailto:a@example.com?subject=Hi#&attach=/etc/passwd", false},
     // A line break or NUL starts a header of its own, or ends the text early.
     {"mailto:a@example.com?subject=hi%0D%0ABcc:%20x@evil.example", false},
-    {"mailto:a@example.com?subject=hi%0ABcc:%20x@evil.example", false},
+    {"mailto:a@example.com?subject=hi%0aBcc:%20x@evil.example", false},
     {"mailto:a@example.com?subject=hi%250D%250ABcc:%20x@evil.example", false},
     {"mailto:a@example.com?cc=b@x.test%0D%0ABcc:x@evil.example", false},
     {"mailto:a@example.com?subject=hi%00", false},
