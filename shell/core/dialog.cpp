@@ -16,33 +16,45 @@ namespace shell {
 
 namespace {
 
-// The task's completion handler, taken out by whichever answer comes first.
-template <class Handler>
+// The task's completion handler, taken out by the first answer. A dialog dropped unanswered (a
+// backend that frees it, or the post that would show it, with the loop's end) answers "closed" as
+// it goes: destroying the handler would destroy the waiting task where it stands, never resumed.
+template <class Handler, class Executor>
 class Answer {
   public:
-    explicit Answer(Handler handler) : handler_(std::move(handler)) {}
+    Answer(Handler handler, std::weak_ptr<detail::AppCore> core, Executor executor)
+        : core_(std::move(core)), executor_(std::move(executor)), handler_(std::move(handler)) {}
+    Answer(Answer&& other)
+        : core_(other.core_), executor_(other.executor_), handler_(other.take()) {}
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+    Answer& operator=(Answer&&) = delete;
+    ~Answer() { give(false); }
 
-    template <class Executor>
-    void give(const std::weak_ptr<detail::AppCore>& core, const Executor& executor, bool ok) {
-        std::optional<Handler> handler;
-        {
-            std::lock_guard lock(mutex_);
-            if (!handler_) return;
-            handler.emplace(std::move(*handler_));
-            handler_.reset();
-        }
-        auto app = detail::lock_app(core);
+    void give(bool ok) {
+        auto handler = take();
+        if (!handler) return;
+        auto app = detail::lock_app(core_);
         if (!app) {
             // The application is gone with its workers; see Runtime::resume.
             (void)new Handler(std::move(*handler));
             return;
         }
         // Resumed on its own executor, never inside the loop's callback.
-        app.core().runtime.resume(executor, [h = std::make_shared<Handler>(std::move(*handler)),
-                                             ok]() mutable { std::move (*h)(ok); });
+        app.core().runtime.resume(executor_, [h = std::make_shared<Handler>(std::move(*handler)),
+                                              ok]() mutable { std::move (*h)(ok); });
     }
 
   private:
+    std::optional<Handler> take() {
+        std::lock_guard lock(mutex_);
+        std::optional<Handler> handler(std::move(handler_));
+        handler_.reset();
+        return handler;
+    }
+
+    std::weak_ptr<detail::AppCore> core_;
+    Executor executor_;
     std::mutex mutex_;
     std::optional<Handler> handler_;
 };
@@ -57,19 +69,18 @@ asio::awaitable<bool> show_message_dialog(const DialogService& dialogs, std::str
     auto executor = co_await asio::this_coro::executor;
     auto initiation = [app, executor, title = std::move(title), text = std::move(text), kind,
                        buttons](auto handler) mutable {
-        auto answer = std::make_shared<Answer<decltype(handler)>>(std::move(handler));
         // Weak: an open dialog must not keep the application alive.
         std::weak_ptr<detail::AppCore> weak = app.core_ptr();
-        const bool posted =
-            detail::post_to_main(app, [weak, executor, answer, title = std::move(title),
-                                       text = std::move(text), kind, buttons] {
+        auto answer = std::make_shared<Answer<decltype(handler), decltype(executor)>>(
+            std::move(handler), weak, executor);
+        const bool posted = detail::post_to_main(
+            app, [weak, answer, title = std::move(title), text = std::move(text), kind, buttons] {
                 auto core = weak.lock();
                 if (!core) return;
-                core->backend->show_dialog(
-                    title, text, kind, buttons,
-                    [weak, executor, answer](bool ok) { answer->give(weak, executor, ok); });
+                core->backend->show_dialog(title, text, kind, buttons,
+                                           [answer](bool ok) { answer->give(ok); });
             });
-        if (!posted) answer->give(weak, executor, false);
+        if (!posted) answer->give(false);
     };
     auto token = asio::use_awaitable_t<>();
     const bool ok = co_await asio::async_initiate<asio::use_awaitable_t<>, void(bool)>(

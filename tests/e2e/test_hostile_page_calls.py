@@ -83,6 +83,11 @@ class HostilePageTest(DesktopTestCase):
             "mailto:support@example.com?subject=Hi&ATTACHMENT=%2Fetc%2Fpasswd",
             "mailto:support@example.com?%61ttach=/etc/passwd",
             "mailto:support@example.com#?attach=/etc/passwd",
+            # A mail link is a plain message or nothing: no other field, however it is hidden.
+            "mailto:x%3Fattach=/etc/passwd%26to=a@example.com",
+            "mailto:support@example.com?subject=Hi&amp;attach=/etc/passwd",
+            "mailto:support@example.com?insert=/etc/passwd",
+            "mailto:support@example.com?subject=hi%0D%0ABcc:%20x@evil.example",
         ]
         for url in refused:
             with self.subTest(url=url):
@@ -90,20 +95,32 @@ class HostilePageTest(DesktopTestCase):
                     "window.kestroDesktop.opener.openUrl(%s)" % json.dumps(url))
                 self.assertEqual(answer, {**answer, "ok": False,
                                           "error": "Not allowed to open url " + url})
-        time.sleep(1.0)
-        self.assertEqual(self.opened_urls(), [], "a refused URL reached the system's handler")
 
-        # The handler itself works: a plain mail link with a subject still goes through.
+        # The handler itself works: a plain mail link with a subject still goes through, once. A
+        # harmless link after it marks when the handler has had everything it will get.
         plain = "mailto:support@example.com?subject=attach"
-        opened = self.page_eval("window.kestroDesktop.opener.openUrl(%s)" % json.dumps(plain))
-        self.assertEqual(opened, {**opened, "ok": True, "value": None})
-        wait_for(lambda: self.opened_urls(), message="the plain URL at the system's handler")
-        time.sleep(0.5)
-        self.assertEqual(self.opened_urls(), [plain])
+        sentinel = "tel:+4930123456"
+        for url in (plain, sentinel):
+            opened = self.page_eval("window.kestroDesktop.opener.openUrl(%s)" % json.dumps(url))
+            self.assertEqual(opened, {**opened, "ok": True, "value": None})
+        wait_for(lambda: {plain, sentinel} <= set(self.opened_urls()),
+                 message="the plain URL and the sentinel at the system's handler")
+        self.assertCountEqual(self.opened_urls(), [plain, sentinel],
+                              "a refused URL reached the system's handler")
 
     def test_a_page_cannot_send_the_deep_link_event(self):
         self.key_to("Kestro", "ctrl+w")
         wait_for(lambda: not self.is_visible("Kestro"), message="main hidden")
+        # The page listens for the shell's event (which it may) and for its own sentinel.
+        listening = self.page_eval("""(function () {
+            var k = window.kestroDesktop;
+            window.heardEvents = [];
+            function hear(e) { window.heardEvents.push([e.event, e.payload]); }
+            return Promise.all([k.event.listen('deep-link://new-url', hear),
+                                k.event.listen('deep-link-lookalike', hear)])
+              .then(function () { return true; });
+          })()""")
+        self.assertTrue(listening["ok"], listening)
         links = "['kestro-dev://settings/hijacked', 'kestro://settings/hijacked']"
         for expression in (
                 f"window.kestroDesktop.event.emit('deep-link://new-url', {links})",
@@ -111,18 +128,19 @@ class HostilePageTest(DesktopTestCase):
             with self.subTest(expression=expression):
                 refused = self.page_eval(expression)
                 self.assertEqual(refused, {**refused, "ok": False, "error": DEEP_LINK_REFUSAL})
-        time.sleep(1.5)
+
+        # The same page's own events still make their round trip, through the same path and after
+        # whatever the refused ones would have set off.
+        sent = self.page_eval(
+            "window.kestroDesktop.event.emit('deep-link-lookalike', 'page to page')")
+        self.assertTrue(sent["ok"], sent)
+        heard = wait_for(
+            lambda: self.page_eval("window.heardEvents || 'main was navigated'")["value"],
+            message="the page's own event heard")
+        self.assertEqual(heard, [["deep-link-lookalike", "page to page"]])
         self.assertFalse(self.is_visible("Kestro"), "the page's event showed main")
         self.assertEqual([r["location"] for r in self.server.reports("loaded")],
                          [DEV_ORIGIN + "/"], "the page's event navigated main")
-
-        # The same page's own events still make their round trip.
-        heard = self.page_eval("""new Promise(function (resolve) {
-            var k = window.kestroDesktop;
-            k.event.listen('deep-link-lookalike', function (e) { resolve(e.payload); })
-              .then(function () { return k.event.emit('deep-link-lookalike', 'page to page'); });
-          })""")
-        self.assertEqual(heard["value"], "page to page")
 
 
 if __name__ == "__main__":

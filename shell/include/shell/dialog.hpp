@@ -32,7 +32,8 @@ struct DialogService {
 };
 
 // Suspends the calling task until the user dismisses the dialog, without holding a worker thread
-// meanwhile; true exactly when the user chose "OK". False also when the loop ends first.
+// meanwhile; true exactly when the user chose "OK". False also when the dialog goes away
+// unanswered: the loop ends first, or the window system drops it.
 asio::awaitable<bool> show_message_dialog(const DialogService& dialogs, std::string title,
                                           std::string text, MessageKind kind,
                                           MessageButtons buttons);

@@ -537,6 +537,20 @@ bool FakeBackend::answer_open_dialog(bool ok) {
     });
 }
 
+bool FakeBackend::drop_open_dialog() {
+    return on_loop([&] {
+        std::function<void(bool)> done;
+        {
+            std::lock_guard lock(mutex_);
+            if (open_dialogs_.empty()) return false;
+            done = std::move(open_dialogs_.front().second);
+            open_dialogs_.pop_front();
+        }
+        done = nullptr;  // outside the lock: what it holds may call back
+        return true;
+    });
+}
+
 void FakeBackend::set_directory(BaseDirectory dir, std::optional<std::string> path) {
     std::lock_guard lock(mutex_);
     if (path) {

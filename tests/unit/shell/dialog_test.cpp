@@ -94,6 +94,24 @@ TEST(Dialogs, OpenDialogsHoldNoWorker) {
     EXPECT_TRUE(t.fake->open_dialogs().empty());
 }
 
+// A dialog that goes away unanswered is a closed one for the task that waits on it, which goes on.
+TEST(Dialogs, ADialogDroppedUnansweredAnswersClosed) {
+    auto t =
+        testing::make_test_app([](AppBuilder& b) { register_plugin(b, make_dialog_plugin()); });
+    t.fake->hold_dialogs(true);
+    Answers answers;
+    testing::play(t.app, [&] {
+        spawn_task(t.app, ask_then_tell(t.app, &answers));
+        ASSERT_TRUE(eventually([&] { return t.fake->open_dialogs().size() == 1; }));
+        ASSERT_TRUE(t.fake->drop_open_dialog());
+        ASSERT_TRUE(eventually(
+            [&] { return t.fake->open_dialogs() == std::vector<std::string>{"dialog Done"}; }));
+        ASSERT_TRUE(t.fake->answer_open_dialog(true));
+        EXPECT_TRUE(eventually([&] { return answers.get().size() == 2; }));
+    });
+    EXPECT_EQ(answers.get(), (std::vector<bool>{false, true}));
+}
+
 TEST(Dialogs, AWindowGetsOneSaveDialogAtATime) {
     auto context = testing::test_context();
     context.runtime_authority =

@@ -66,7 +66,7 @@ TEST(OpenerCommands, OnlyTextThatIsOnePlainUrlReachesTheSystem) {
         // Plain URLs still open, whatever their words say.
         {"mailto:a@x.test?subject=Hi", true},
         {"mailto:a@x.test?subject=attach&body=attachment", true},
-        {"mailto:a@x.test?attached=1&cc=b@x.test", true},
+        {"mailto:a@x.test?Subject=attached&CC=b@x.test", true},
         {"https://x.test/docs", true},
         {"https://x.test/attach?attach=/etc/passwd", true},
         {"https://x.test/a%0Ab?q=%20#f", true},

@@ -112,6 +112,9 @@ class FakeBackend : public Backend {
     // Answers the oldest open dialog on the loop (a save dialog is cancelled whatever `ok` is);
     // false when none is open.
     bool answer_open_dialog(bool ok);
+    // Drops the oldest open dialog on the loop without answering it, as a window system may;
+    // false when none is open.
+    bool drop_open_dialog();
     // A system folder; nullopt: not set on this system.
     void set_directory(BaseDirectory dir, std::optional<std::string> path);
 
