@@ -320,7 +320,7 @@ TEST_F(DownloadTest, TheEndOfTheLoopStopsADownloadAndDropsItsFile) {
     static std::promise<std::optional<UpdaterError>> unanswered;
     spawn_task(t.app, testing::deliver(download_and_install_update(std::move(update), {}, {}),
                                        &unanswered));
-    ASSERT_TRUE(testing::eventually([&] { return !testing::open_files_in(dir_).empty(); }));
+    ASSERT_TRUE(kestro_test::eventually([&] { return !testing::open_files_in(dir_).empty(); }));
     const auto start = std::chrono::steady_clock::now();
     testing::run_in_loop(t.app, [] {});
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the download held the loop's end";
