@@ -220,13 +220,29 @@ class SearchWindowTest(HostileCase):
         targets = [FOREIGN_ORIGIN + "/desktop/search", "https://example.com/search",
                    "file:///etc/hostname", "data:text/html,<p>elsewhere</p>", "about:srcdoc",
                    "mailto:victim@example.com"]
-        for target in targets:
+        for row, target in enumerate(targets):
             with self.subTest(target=target):
+                before = len(self.opened_urls())
+                loads = len([r for r in self.server.reports("loaded") if r["location"] == SEARCH])
                 self.eval_in("/desktop/search", f"location.href = {json.dumps(target)}; true")
-                time.sleep(1.0)
+                if target == "about:srcdoc":
+                    # It commits, and the search page comes back in its place.
+                    wait_for(lambda: len([r for r in self.server.reports("loaded")
+                                          if r["location"] == SEARCH]) > loads,
+                             message="the search page back")
+                elif target.startswith(FOREIGN_ORIGIN):
+                    wait_for(lambda: [r for r in self.frame_server.requests()
+                                      if r["path"] == "/desktop/search"],
+                             message="the navigation to the other origin")
+                # Then a URL that the page itself hands to the system, by the same recorder.
+                sentinel = f"https://example.com/sentinel?row={row}"
+                self.eval_in("/desktop/search",
+                             f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+                wait_for(lambda: sentinel in self.opened_urls()[before:], timeout=10,
+                         message="the sentinel handed to the system")
+                self.assertEqual(self.opened_urls()[before:], [sentinel])
                 self.assertEqual(self.search_location(), SEARCH)
         self.assertEqual(self.frame_server.reports("loaded"), [])
-        self.assertEqual(self.opened_urls(), [])
         self.assertTrue(self.is_visible("Kestro Search"))
 
     def test_a_persons_click_in_the_search_window_still_reaches_the_system(self):
