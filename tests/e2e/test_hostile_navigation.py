@@ -316,15 +316,14 @@ class BlurAttackTest(HostileCase):
             x, y = x + inside[0], y + inside[1]
         return self.offset[0] + x, self.offset[1] + y
 
-    def handed_during(self, act, sentinel):
+    def handed_during(self, act, sentinel, sentinel_url):
         """What the system got from act, ended by a person's click that is handed to it."""
         before = len(self.opened_urls())
         act()
         self.click(*sentinel)
-        wait_for(lambda: len(self.opened_urls()) > before and
-                 self.opened_urls()[-1].startswith("https://example.com/sentinel"),
-                 timeout=10, message="the sentinel click handed to the system")
-        return self.opened_urls()[before:-1]
+        wait_for(lambda: sentinel_url in self.opened_urls()[before:], timeout=10,
+                 message="the sentinel click handed to the system")
+        return [url for url in self.opened_urls()[before:] if url != sentinel_url]
 
     def attacks_give_nothing(self, title, path):
         self.offset = None
@@ -357,7 +356,8 @@ class BlurAttackTest(HostileCase):
                                           if f"by={attack}&row={row}" in r["path"]],
                                  message=f"the {attack} navigation")
 
-                self.assertEqual(self.handed_during(attack_now, sentinel), [])
+                self.assertEqual(self.handed_during(attack_now, sentinel,
+                                                    f"https://example.com/sentinel?row={row}"), [])
                 self.assertEqual(self.eval_in(path, "location.pathname"), path)
 
     def persons_links_still_work(self, title, path):
