@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "glib_ptr.hpp"
+#include "pending_actions.hpp"
 #include "shell/backend.hpp"
 
 namespace shell::gtk {
@@ -48,9 +49,8 @@ struct WindowState {
     std::optional<bool> reported_focus;
     // The key of the current top-level document's bridge; empty until the first commit.
     std::string bridge_key;
-    // Gestures of navigation actions to be judged at their response, oldest first, until the
-    // main frame's next response takes its own.
-    std::deque<std::pair<std::string, bool>> action_gestures;
+    // Navigation actions to be judged at their response.
+    PendingActions pending_actions;
     // The page the window was created on, and the last top-level page that committed.
     std::string first_uri;
     std::string committed_uri;

@@ -5,8 +5,9 @@
 // top-level ones and exposes nothing that tells them apart (the frame name is only the target
 // attribute; the request carries the same headers). The response decision does know: it reports
 // whether the response is the main frame's main resource. So a navigation that will produce a
-// response is judged there, with the user gesture of its navigation action, and only a navigation
-// that never will (mailto:, tel:, about:blank, unknown schemes) is judged as top-level at once.
+// response is judged there, with whether a person started its navigation action, and only a
+// navigation that never will (mailto:, tel:, about:blank, unknown schemes) is judged as top-level
+// at once.
 #include <string_view>
 
 namespace shell::gtk {

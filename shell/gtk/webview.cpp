@@ -21,29 +21,20 @@ void report_start(WindowState& state, const char* uri) {
     report_load(state, PageLoadEvent::Kind::Started, uri);
 }
 
-// Action gestures kept for the response stage; a page cannot grow the list without bound.
-constexpr std::size_t kKeptActionGestures = 32;
-
-void remember_gesture(WindowState& state, const char* uri, bool gesture) {
-    if (state.action_gestures.size() == kKeptActionGestures) state.action_gestures.pop_front();
-    state.action_gestures.emplace_back(uri ? uri : "", gesture);
+// Whether a person started the navigation: a link click or form submission made with a mouse
+// button (Enter on a focused link or form reports button 1). WebKit also calls a page script a
+// gesture while it runs inside a person's click anywhere, a frame's blur handler included.
+bool by_person(WebKitNavigationAction* action) {
+    const auto type = webkit_navigation_action_get_navigation_type(action);
+    return (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+            type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED) &&
+           webkit_navigation_action_get_mouse_button(action) != 0;
 }
 
-// The main frame's response (or failure) for `uri` carries the gesture of the newest navigation
-// action for that URI; WebKit gives a redirect's action the gesture of the navigation it
-// continues. Nothing older is needed once the main frame has its answer.
-// The fragment never reaches the network, and the request of a response may go without it.
-bool same_resource(std::string_view a, std::string_view b) {
-    return a.substr(0, a.find('#')) == b.substr(0, b.find('#'));
-}
-
+// The main frame's response (or failure) for `uri` carries the mark of its navigation action;
+// WebKit gives a redirect's action the type and button of the navigation it continues.
 bool take_gesture(WindowState& state, const char* uri) {
-    bool gesture = false;
-    for (const auto& [action_uri, action_gesture] : state.action_gestures) {
-        if (uri && same_resource(action_uri, uri)) gesture = action_gesture;
-    }
-    state.action_gestures.clear();
-    return gesture;
+    return state.pending_actions.main_answered(uri ? uri : "");
 }
 
 // A srcdoc document belongs inside a frame. Its navigation cannot be told from a frame's until it
@@ -97,10 +88,10 @@ gboolean decide_navigation(WindowState& state, WebKitPolicyDecision* decision) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const bool gesture = webkit_navigation_action_is_user_gesture(action);
+    const bool gesture = by_person(action);
     switch (navigation_stage(uri ? uri : "")) {
         case NavigationStage::AtResponse:
-            remember_gesture(state, uri, gesture);
+            state.pending_actions.remember(uri ? uri : "", gesture);
             webkit_policy_decision_use(decision);
             break;
         case NavigationStage::Allow:
@@ -143,10 +134,12 @@ bool is_attachment(WebKitURIResponse* response) {
 
 gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
+        state.pending_actions.frame_answered(uri ? uri : "");
+    } else {
         state.response_judged = true;
-        const char* uri = webkit_uri_request_get_uri(
-            webkit_response_policy_decision_get_request(response_decision));
         const bool gesture = take_gesture(state, uri);
         if (!navigation_allowed(state, uri, gesture)) {
             webkit_policy_decision_ignore(decision);

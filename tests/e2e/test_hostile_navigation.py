@@ -105,36 +105,73 @@ class HostileCase(SecondOriginTestCase):
         self.xdotool("mousemove", str(round(x)), str(round(y)), check=True)
         self.xdotool("click", "1", check=True)
 
+    def show_search(self):
+        """Turns the search window on and shows it with the key, as a person would."""
+        sent = self.page_eval("window.kestroDesktop.event.emit('search-window-enabled', true)")
+        self.assertTrue(sent["ok"], sent)
+        self.program.wait_line("🔍 Search window state updated to true")
+        self.xdotool("key", "alt+shift+k", check=True)
+        wait_for(lambda: self.is_visible("Kestro Search"), message="search shown")
+        wait_for(lambda: [r for r in self.server.reports("loaded") if r["location"] == SEARCH],
+                 message="the search page")
+
     def wait_opened(self, expected):
         wait_for(lambda: self.opened_urls() == expected, timeout=10,
                  message=f"the system's handler to get {expected}")
 
 
 class FrameWithoutAClickTest(HostileCase):
-    ATTACKS = ["self-mailto", "self-tel", "top-foreign", "top-foreign-port", "top-redirect",
-               "top-mailto", "top-tel", "top-srcdoc", "popup", "link-click"]
+    # What WebKit lets a framed page start with nobody clicking, so that the program's rule is what
+    # stops it: WebKit itself refuses such a frame a new window, a scripted click on a top-level
+    # link, and any top-level navigation but to the frame's own origin.
+    ATTACKS = ["self-mailto", "self-tel", "top-own-origin"]
+
+    def handed_during(self, act, row):
+        """What the system got from act, ended by a URL the page itself hands to it."""
+        before = len(self.opened_urls())
+        act()
+        sentinel = f"https://example.com/sentinel?row={row}"
+        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+        self.assertTrue(opened["ok"], opened)
+        wait_for(lambda: sentinel in self.opened_urls()[before:], timeout=10,
+                 message="the sentinel handed to the system")
+        return [url for url in self.opened_urls()[before:] if url != sentinel]
 
     def test_a_framed_page_with_nobody_clicking_hands_nothing_to_the_system(self):
-        for attack in self.ATTACKS:
+        for row, attack in enumerate(self.ATTACKS):
             with self.subTest(attack=attack):
-                self.page_eval("""(function () {
-                    var f = document.createElement('iframe');
-                    f.src = %s;
-                    document.body.appendChild(f);
-                    return true; })()""" % json.dumps(f"{FOREIGN_ORIGIN}/hostile/frame.html#{attack}"))
-                wait_for(lambda: [r for r in self.frame_server.reports("attacked")
-                                  if r["attack"] == attack], message=f"the frame's {attack}")
-                time.sleep(1.0)
-                self.assertEqual(self.opened_urls(), [])
+                src = f"{FOREIGN_ORIGIN}/hostile/frame.html?row={row}#{attack}"
+
+                def attack_now():
+                    self.page_eval("""(function () {
+                        var f = document.createElement('iframe');
+                        f.src = %s;
+                        document.body.appendChild(f);
+                        return true; })()""" % json.dumps(src))
+                    done = wait_for(lambda: next((r for r in self.frame_server.reports("attacked")
+                                                  if r.get("location") == src), None),
+                                    message=f"the frame's {attack}")
+                    self.assertIsNone(done["error"], done)
+                    if attack.startswith("top-"):
+                        # The window's navigation reached the network: it is being judged.
+                        wait_for(lambda: [r for r in self.frame_server.requests()
+                                          if r["path"] == "/hostile/links.html"],
+                                 message=f"the {attack} navigation")
+
+                self.assertEqual(self.handed_during(attack_now, row), [])
                 self.assertEqual(self.main_location(), DEV_ORIGIN + "/")
         # Nothing of the other origin ever became the window's page.
         self.assertEqual(self.frame_server.reports("loaded"), [])
         self.assertTrue(self.program.alive())
 
     def test_the_page_itself_cannot_become_a_srcdoc_document(self):
+        root = DEV_ORIGIN + "/"
+        loads = len([r for r in self.server.reports("loaded") if r["location"] == root])
         self.page_eval("location.href = 'about:srcdoc'; true")
-        time.sleep(1.0)
-        self.assertEqual(self.main_location(), DEV_ORIGIN + "/")
+        # The srcdoc document commits and the page before it comes back in its place.
+        wait_for(lambda: len([r for r in self.server.reports("loaded")
+                              if r["location"] == root]) > loads, message="the page back")
+        self.assertEqual(self.main_location(), root)
         self.assertEqual(self.page_eval("typeof window.kestroDesktop.core.invoke")["value"],
                          "function")
 
@@ -174,13 +211,7 @@ class PersonsClickTest(HostileCase):
 class SearchWindowTest(HostileCase):
     def setUp(self):
         super().setUp()
-        sent = self.page_eval("window.kestroDesktop.event.emit('search-window-enabled', true)")
-        self.assertTrue(sent["ok"], sent)
-        self.program.wait_line("🔍 Search window state updated to true")
-        self.xdotool("key", "alt+shift+k", check=True)
-        wait_for(lambda: self.is_visible("Kestro Search"), message="search shown")
-        wait_for(lambda: [r for r in self.server.reports("loaded") if r["location"] == SEARCH],
-                 message="the search page")
+        self.show_search()
 
     def search_location(self):
         return self.eval_in("/desktop/search", "location.href")
@@ -189,13 +220,29 @@ class SearchWindowTest(HostileCase):
         targets = [FOREIGN_ORIGIN + "/desktop/search", "https://example.com/search",
                    "file:///etc/hostname", "data:text/html,<p>elsewhere</p>", "about:srcdoc",
                    "mailto:victim@example.com"]
-        for target in targets:
+        for row, target in enumerate(targets):
             with self.subTest(target=target):
+                before = len(self.opened_urls())
+                loads = len([r for r in self.server.reports("loaded") if r["location"] == SEARCH])
                 self.eval_in("/desktop/search", f"location.href = {json.dumps(target)}; true")
-                time.sleep(1.0)
+                if target == "about:srcdoc":
+                    # It commits, and the search page comes back in its place.
+                    wait_for(lambda: len([r for r in self.server.reports("loaded")
+                                          if r["location"] == SEARCH]) > loads,
+                             message="the search page back")
+                elif target.startswith(FOREIGN_ORIGIN):
+                    wait_for(lambda: [r for r in self.frame_server.requests()
+                                      if r["path"] == "/desktop/search"],
+                             message="the navigation to the other origin")
+                # Then a URL that the page itself hands to the system, by the same recorder.
+                sentinel = f"https://example.com/sentinel?row={row}"
+                self.eval_in("/desktop/search",
+                             f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+                wait_for(lambda: sentinel in self.opened_urls()[before:], timeout=10,
+                         message="the sentinel handed to the system")
+                self.assertEqual(self.opened_urls()[before:], [sentinel])
                 self.assertEqual(self.search_location(), SEARCH)
         self.assertEqual(self.frame_server.reports("loaded"), [])
-        self.assertEqual(self.opened_urls(), [])
         self.assertTrue(self.is_visible("Kestro Search"))
 
     def test_a_persons_click_in_the_search_window_still_reaches_the_system(self):
@@ -221,6 +268,126 @@ class SearchWindowTest(HostileCase):
                 expected.append(url)
                 self.wait_opened(expected)
                 self.assertEqual(self.search_location(), SEARCH)
+
+
+# A page of the workspace as a person finds it: a frame of another origin, a bare spot to click,
+# and links that leave. Client positions are fixed so that a person's clicks can be aimed.
+PERSONS_PAGE = """(function (frameSrc, row) {
+  var old = document.getElementById('kt-pad');
+  if (old) old.remove();
+  var pad = document.createElement('div');
+  pad.id = 'kt-pad';
+  pad.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#fff;' +
+                      'z-index:2147483647';
+  function place(el, left, top, height) {
+    el.style.cssText = 'position:fixed;display:block;border:0;margin:0;width:320px;' +
+                       'background:#eee;left:' + left + 'px;top:' + top + 'px;height:' +
+                       height + 'px';
+    pad.appendChild(el);
+    return el;
+  }
+  var frame = place(document.createElement('iframe'), 20, 20, 120);
+  frame.id = 'kt-frame';
+  frame.src = frameSrc;
+  place(document.createElement('div'), 20, 210, 50).id = 'kt-bare';
+  [['kt-sentinel', 20, 160, 'https://example.com/sentinel?row=' + row, '_blank'],
+   ['kt-foreign', 380, 20, 'https://example.com/person?row=' + row, ''],
+   ['kt-mail', 380, 70, 'mailto:support@example.com?subject=person-' + row, ''],
+   ['kt-new', 380, 120, 'https://example.com/new-window?row=' + row, '_blank']
+  ].forEach(function (l) {
+    var a = place(document.createElement('a'), l[1], l[2], 36);
+    a.id = l[0]; a.href = l[3]; a.target = l[4]; a.textContent = l[0];
+  });
+  document.body.appendChild(pad);
+  return true;
+})(%s, %s)"""
+
+
+class BlurAttackTest(HostileCase):
+    """A frame of another origin that a person clicked into once acts when the person later
+    clicks the page around it: WebKit counts its script as the person's gesture."""
+
+    ATTACKS = ["top-foreign", "top-link-click", "self-mailto", "self-tel"]
+
+    def aim(self, title, path, element_id, server=None, inside=None):
+        """Screen position of an element (inside the frame at client position `inside`)."""
+        x, y = self.element_point(element_id, path, server=server)
+        if inside:
+            x, y = x + inside[0], y + inside[1]
+        return self.offset[0] + x, self.offset[1] + y
+
+    def handed_during(self, act, sentinel, sentinel_url):
+        """What the system got from act, ended by a person's click that is handed to it."""
+        before = len(self.opened_urls())
+        act()
+        self.click(*sentinel)
+        wait_for(lambda: sentinel_url in self.opened_urls()[before:], timeout=10,
+                 message="the sentinel click handed to the system")
+        return [url for url in self.opened_urls()[before:] if url != sentinel_url]
+
+    def attacks_give_nothing(self, title, path):
+        self.offset = None
+        for row, attack in enumerate(self.ATTACKS):
+            with self.subTest(window=title, attack=attack):
+                src = f"{FOREIGN_ORIGIN}/hostile/blur.html?row={row}#{attack}"
+                self.eval_in(path, PERSONS_PAGE % (json.dumps(src), row))
+                if self.offset is None:
+                    self.offset = self.page_offset(title, path)
+                wait_for(lambda: [r for r in self.frame_server.reports("armed")
+                                  if r["location"] == src], message=f"the {attack} frame")
+                sentinel = self.aim(title, path, "kt-sentinel")
+                bare = self.aim(title, path, "kt-bare")
+                frame = self.eval_in(path, """(function (r) { return [r.left, r.top]; })(
+                    document.getElementById('kt-frame').getBoundingClientRect())""")
+
+                def attack_now():
+                    # Into the frame once, then on the page around it.
+                    self.click(self.offset[0] + frame[0] + 160, self.offset[1] + frame[1] + 60)
+                    wait_for(lambda: [r for r in self.frame_server.reports("focused")
+                                      if r["location"] == src], message="the frame focused")
+                    self.click(*bare)
+                    done = wait_for(lambda: next((r for r in self.frame_server.reports("attacked")
+                                                  if r["location"] == src), None),
+                                    message=f"the frame's {attack}")
+                    self.assertIsNone(done["error"], done)
+                    if attack.startswith("top-"):
+                        # The window's navigation reached the network: it has been judged.
+                        wait_for(lambda: [r for r in self.frame_server.requests()
+                                          if f"by={attack}&row={row}" in r["path"]],
+                                 message=f"the {attack} navigation")
+
+                self.assertEqual(self.handed_during(attack_now, sentinel,
+                                                    f"https://example.com/sentinel?row={row}"), [])
+                self.assertEqual(self.eval_in(path, "location.pathname"), path)
+
+    def persons_links_still_work(self, title, path):
+        row = "person"
+        self.eval_in(path, PERSONS_PAGE % (json.dumps("about:blank"), json.dumps(row)))
+        expected = self.opened_urls()
+        links = [("kt-foreign", f"https://example.com/person?row={row}"),
+                 ("kt-mail", f"mailto:support@example.com?subject=person-{row}"),
+                 ("kt-new", f"https://example.com/new-window?row={row}")]
+        for how in ("click", "Enter"):
+            for element, url in links:
+                with self.subTest(window=title, link=element, by=how):
+                    if how == "click":
+                        self.click(*self.aim(title, path, element))
+                    else:
+                        self.eval_in(path, f"document.getElementById({json.dumps(element)})"
+                                           ".focus(); true")
+                        self.key_to(title, "Return")
+                    expected = expected + [url]
+                    self.wait_opened(expected)
+                    self.assertEqual(self.eval_in(path, "location.pathname"), path)
+
+    def test_in_main(self):
+        self.attacks_give_nothing("Kestro", "/")
+        self.persons_links_still_work("Kestro", "/")
+
+    def test_in_the_search_window(self):
+        self.show_search()
+        self.attacks_give_nothing("Kestro Search", "/desktop/search")
+        self.persons_links_still_work("Kestro Search", "/desktop/search")
 
 
 class WebProcessEndTest(HostileCase):

@@ -31,7 +31,8 @@ struct PageMessage {
 // Callbacks of one window, called on the main thread.
 struct BackendWindowCallbacks {
     std::function<void(PageLoadEvent::Kind kind, const std::string& url)> page_load;
-    // A top-level navigation; true lets it proceed. user_gesture: a person started it.
+    // A top-level navigation; true lets it proceed. user_gesture: a person's link click or form
+    // submission started it, not a page script.
     std::function<bool(const std::string& url, bool user_gesture)> navigation;
     // A request for a new window (window.open, target=_blank); never creates one.
     std::function<void(const std::string& url, bool user_gesture)> new_window;

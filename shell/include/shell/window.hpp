@@ -104,8 +104,9 @@ using DownloadHandler = std::function<bool(const ShellWindow& webview, DownloadE
 // A top-level navigation, or a request for a new window, as the navigation handler sees it.
 struct NavigationRequest {
     kurl::Url url;
-    // A person's click or key press started it (a redirect keeps the gesture of the navigation it
-    // continues); a page script on its own does not.
+    // A person started it: for a navigation, a link click or form submission by pointer or key (a
+    // redirect keeps the mark of the navigation it continues), never a page script, not even one
+    // running in a person's click; for a new window, a person's click or key press.
     bool user_gesture = false;
 };
 using NavigationHandler = std::function<bool(const NavigationRequest& request)>;
