@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from harness import DEV_ORIGIN, DesktopTestCase, SecondOriginTestCase, wait_for
+from harness import DEV_ORIGIN, DesktopTestCase, SecondOriginTestCase, scaled, wait_for
 
 FOREIGN_ORIGIN = "http://127.0.0.1:3411"
 LINKS = DEV_ORIGIN + "/hostile/links.html"
@@ -411,7 +411,7 @@ class WebProcessEndTest(HostileCase):
         started = time.monotonic()
         self.kill_web_process()
         wait_for(lambda: self.loads_of(page) > before, timeout=10, message="the page back")
-        self.assertLess(time.monotonic() - started, 5.0)
+        self.assertLess(time.monotonic() - started, scaled(5.0))
         self.assertIn(f'The web page of window "main" crashed; loading {page} again',
                       self.program.stderr())
         # The page that came back has the page API again.

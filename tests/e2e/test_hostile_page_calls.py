@@ -4,7 +4,7 @@ own deep-link event cannot be sent by a page."""
 import json
 import time
 
-from harness import DEV_ORIGIN, DesktopTestCase, wait_for
+from harness import DEV_ORIGIN, DesktopTestCase, scaled, wait_for
 
 DEEP_LINK_REFUSAL = "the event deep-link://new-url is sent by the shell only, not by pages"
 
@@ -24,7 +24,7 @@ class HostilePageTest(DesktopTestCase):
         page reports back (the dialog may take a moment to be drawn and take the keys)."""
         wait_for(lambda: any(r.get("id") == ident for r in self.server.reports("asking")),
                  message="the page about to ask")
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + scaled(15)
         while time.monotonic() < deadline:
             time.sleep(0.7)
             result = self.eval_result(ident)
