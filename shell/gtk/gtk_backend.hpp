@@ -19,7 +19,6 @@
 
 namespace shell::gtk {
 
-// One window with its web view. GTK owns the widgets; the record lives until "destroy".
 class GtkBackend;
 struct TrayIcons;  // tray.cpp
 struct KeyGrabs;   // global_shortcut.cpp
@@ -35,6 +34,7 @@ struct LoadRetry {
     bool page_shown = false;
 };
 
+// One window with its web view. GTK owns the widgets; the record lives until "destroy".
 struct WindowState {
     GtkBackend* backend = nullptr;
     WindowId id = 0;
@@ -178,9 +178,9 @@ void connect_web_process_recovery(WebKitWebView* view, WindowState& state);
 // Shows the window's page for a failed top-level load and tries the address again by itself;
 // false for a failure that is nobody's error (a cancel, a load the program turned into another).
 bool show_load_error(WindowState& state, const char* failing_uri, const GError* error);
-// The top-level load events as the retry sees them; true while the error page is the one loading
-// or shown, which is no page of the workspace.
-bool load_error_started(WindowState& state);
+// A top-level load started: the error page asked for, or any other load.
+void load_error_started(WindowState& state);
+// True while the error page is the one loading or shown, which is no page of the workspace.
 bool load_error_shown(const WindowState& state);
 // A page of the workspace committed or finished loading: nothing is waiting to be tried again.
 void load_error_resolved(WindowState& state, bool finished);

@@ -88,11 +88,10 @@ bool show_load_error(WindowState& state, const char* failing_uri, const GError* 
     return true;
 }
 
-bool load_error_started(WindowState& state) {
+void load_error_started(WindowState& state) {
     auto& retry = state.load_retry;
     retry.page_shown = retry.page_requested;
     retry.page_requested = false;
-    return retry.page_shown;
 }
 
 bool load_error_shown(const WindowState& state) {

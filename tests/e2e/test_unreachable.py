@@ -96,7 +96,9 @@ class UnreachableMainTest(DesktopTestCase):
         self.assert_loaded_once_with_the_page_api(program)
         self.assertEqual(program.stderr(), "")
 
-    def test_try_again_loads_the_address_at_once(self):
+    def between_two_tries(self):
+        """The error page in "main" right after its first automatic try, and the dashboard up:
+        the program and the time before which only something else than the timer loads it."""
         port = RefusingPort()
         self.addCleanup(port.close)
         program = self.launch()
@@ -104,12 +106,27 @@ class UnreachableMainTest(DesktopTestCase):
         wait_for(lambda: self.main_web_view_colours() > 1, message="a page drawn in main")
         # Right after the first automatic try the next one is four seconds away.
         wait_for(lambda: len(port.tries()) >= 2, timeout=20, message="the first automatic try")
-        first_try = port.tries()[1]
+        next_try = port.tries()[1] + 4.0
         port.close()
         self.server = self.start_dashboard()
+        self.assertNotIn(LOADED, program.stdout())
+        return program, next_try - 0.1
+
+    def test_try_again_loads_the_address_at_once(self):
+        program, before = self.between_two_tries()
         self.key_to("Kestro", "Tab")
         self.xdotool("key", "Return", check=True)
-        program.wait_line(LOADED, timeout=max(0.1, first_try + 3.9 - time.monotonic()))
+        program.wait_line(LOADED, timeout=max(0.1, before - time.monotonic()))
+        self.assert_loaded_once_with_the_page_api(program)
+
+    def test_a_network_that_comes_back_loads_the_address_at_once(self):
+        program, before = self.between_two_tries()
+        # A default route is what the network monitor takes for a network.
+        added = subprocess.run(["ip", "route", "add", "default", "dev", "lo"], capture_output=True,
+                               text=True, timeout=15)
+        if added.returncode != 0:
+            self.skipTest(f"this machine gives the test no network of its own: {added.stderr}")
+        program.wait_line(LOADED, timeout=max(0.1, before - time.monotonic()))
         self.assert_loaded_once_with_the_page_api(program)
 
 
