@@ -97,16 +97,17 @@ class UnreachableMainTest(DesktopTestCase):
         self.assertEqual(program.stderr(), "")
 
     def between_two_tries(self):
-        """The error page in "main" right after its first automatic try, and the dashboard up:
+        """The error page in "main" right after an automatic try, and the dashboard up:
         the program and the time before which only something else than the timer loads it."""
         port = RefusingPort()
         self.addCleanup(port.close)
         program = self.launch()
         wait_for(lambda: self.is_visible("Kestro"), message="main shown")
         wait_for(lambda: self.main_web_view_colours() > 1, message="a page drawn in main")
-        # Right after the first automatic try the next one is four seconds away.
-        wait_for(lambda: len(port.tries()) >= 2, timeout=20, message="the first automatic try")
-        next_try = port.tries()[1] + 4.0
+        # Right after the second automatic try the next one is eight seconds away: time enough
+        # for a busy machine to start the dashboard and press the button.
+        wait_for(lambda: len(port.tries()) >= 3, timeout=30, message="two automatic tries")
+        next_try = port.tries()[2] + 8.0
         port.close()
         self.server = self.start_dashboard()
         self.assertNotIn(LOADED, program.stdout())
