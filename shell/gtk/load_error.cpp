@@ -79,8 +79,9 @@ bool show_load_error(WindowState& state, const char* failing_uri, const GError* 
     retry.uri = failing_uri;
     const std::string page =
         load_error_page(retry.uri, error && error->message ? error->message : "unknown error");
-    // No base address: the page belongs to no origin, so the workspace's page scripts cannot
-    // take it for one of its pages, and its link always loads the address anew.
+    // No base address: the page is about:blank of no origin, so the bridge never takes its
+    // messages for the workspace page's, and its link loads the address anew even when the
+    // address has a fragment.
     retry.page_requested = true;
     webkit_web_view_load_alternate_html(state.view, page.c_str(), retry.uri.c_str(), nullptr);
     schedule_try(state);
