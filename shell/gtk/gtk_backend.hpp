@@ -20,11 +20,22 @@
 
 namespace shell::gtk {
 
-// One window with its web view. GTK owns the widgets; the record lives until "destroy".
 class GtkBackend;
 struct TrayIcons;  // tray.cpp
 struct KeyGrabs;   // global_shortcut.cpp
 
+// A top-level load that failed: the window shows its own page and tries the address again.
+struct LoadRetry {
+    std::string uri;        // the address that failed
+    unsigned attempts = 0;  // automatic tries since the last page that loaded
+    guint timer = 0;        // the next try, while one is waiting
+    gulong network_watch = 0;
+    // The error page was asked for; its load, once started, is not a page of the workspace.
+    bool page_requested = false;
+    bool page_shown = false;
+};
+
+// One window with its web view. GTK owns the widgets; the record lives until "destroy".
 struct WindowState {
     GtkBackend* backend = nullptr;
     WindowId id = 0;
@@ -56,6 +67,7 @@ struct WindowState {
     std::string committed_uri;
     // When the web process ended lately (monotonic microseconds).
     std::deque<std::int64_t> web_process_ends;
+    LoadRetry load_retry;
 };
 
 struct MenuState {
@@ -165,6 +177,18 @@ void connect_page_messages(WindowState& state, WebKitUserContentManager* manager
 void start_page_bridge(WindowState& state);
 // web_process.cpp
 void connect_web_process_recovery(WebKitWebView* view, WindowState& state);
+// load_error.cpp
+// Shows the window's page for a failed top-level load and tries the address again by itself;
+// false for a failure that is nobody's error (a cancel, a load the program turned into another).
+bool show_load_error(WindowState& state, const char* failing_uri, const GError* error);
+// A top-level load started: the error page asked for, or any other load.
+void load_error_started(WindowState& state);
+// True while the error page is the one loading or shown, which is no page of the workspace.
+bool load_error_shown(const WindowState& state);
+// A page of the workspace committed or finished loading: nothing is waiting to be tried again.
+void load_error_resolved(WindowState& state, bool finished);
+// The window goes: no try may outlive it.
+void stop_load_retry(WindowState& state);
 // downloads.cpp
 void connect_downloads(GtkBackend& backend);
 // screen.cpp

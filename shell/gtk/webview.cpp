@@ -60,17 +60,21 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
             state.response_judged = false;
             state.load_failed = false;
             state.start_reported = false;
+            load_error_started(state);
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A new document: the old one's key and page listeners go before it can use them.
             start_page_bridge(state);
             if (state.callbacks.page_committed) state.callbacks.page_committed();
+            if (load_error_shown(state)) break;  // the window's own page, not the workspace's
             if (refuse_srcdoc_page(state, view)) break;
+            load_error_resolved(state, false);
             if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
             report_start(state, webkit_web_view_get_uri(view));
             break;
         case WEBKIT_LOAD_FINISHED:
-            if (!state.load_failed) {
+            if (!state.load_failed && !load_error_shown(state)) {
+                load_error_resolved(state, true);
                 report_start(state, webkit_web_view_get_uri(view));
                 report_load(state, PageLoadEvent::Kind::Finished, webkit_web_view_get_uri(view));
             }
@@ -173,22 +177,24 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // A main-frame load that failed before any response (unreachable host, refused connection) was
-// never judged; judge it now so that a refused address does not end on WebKit's error page.
+// never judged; judge it now so that a refused address does not end on an error page. An
+// allowed one that failed shows the window's own error page, which tries again by itself.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError* error,
                         gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     state.load_failed = true;
-    if (state.response_judged) return FALSE;
+    if (state.response_judged) return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
         return FALSE;
     }
     if (navigation_stage(failing_uri ? failing_uri : "") != NavigationStage::AtResponse) {
-        return FALSE;
+        return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
     }
     state.response_judged = true;
-    return navigation_allowed(state, failing_uri, take_gesture(state, failing_uri)) ? FALSE : TRUE;
+    if (!navigation_allowed(state, failing_uri, take_gesture(state, failing_uri))) return TRUE;
+    return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
 }
 
 void add_page_scripts(WebKitUserContentManager* manager, const std::vector<PageScript>& scripts) {

@@ -86,6 +86,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     ShellWindowEvent event;
     event.kind = ShellWindowEvent::Kind::Destroyed;
     emit(state, event);
+    stop_load_retry(state);
     // The web view is torn down after this handler and may still signal (a cancelled load).
     g_signal_handlers_disconnect_by_data(state.view, &state);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state.view),

@@ -272,6 +272,8 @@ class DesktopTestCase(unittest.TestCase):
 
     # Width x height x depth of the display's one screen.
     screen = "1280x800x24"
+    # False: the test starts the dashboard itself (start_dashboard), when it wants it up.
+    serve_dashboard = True
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="kestro-e2e-")
@@ -281,10 +283,15 @@ class DesktopTestCase(unittest.TestCase):
         xdg, self.opened_path = make_xdg(self.tmp)
         self.bus = SessionBus({**xdg, "DISPLAY": self.xvfb.display})
         self.addCleanup(self.bus.stop)
-        self.server = DashboardServer(os.path.join(self.tmp, "server.log"))
-        self.addCleanup(self.server.stop)
+        self.server = self.start_dashboard() if self.serve_dashboard else None
         self.env = desktop_env(self.xvfb, self.bus, xdg)
         self.launches = 0
+
+    def start_dashboard(self):
+        """The sample dashboard on the development origin; a restart keeps adding to one log."""
+        server = DashboardServer(os.path.join(self.tmp, "server.log"))
+        self.addCleanup(server.stop)
+        return server
 
     def launch(self, *args, env=None):
         self.launches += 1
