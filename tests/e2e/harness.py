@@ -333,9 +333,12 @@ class DesktopTestCase(unittest.TestCase):
         window = wait_for(lambda: self.windows(title, visible_only=True), message=f"{title}")[0]
         self.xdotool("windowfocus", "--sync", window, "key", keys, check=True)
 
-    def page_eval(self, expression, timeout=15.0):
-        """Runs an expression in the dashboard page (through the sample page's test hook)."""
+    def page_eval(self, expression, timeout=15.0, wrapper=None):
+        """Runs an expression in the dashboard page (through the sample page's test hook);
+        `wrapper`, a script with two %s for the expression and its id, picks another page."""
         ident = f"e{time.monotonic_ns()}"
+        if wrapper:
+            expression = wrapper % (json.dumps(expression), json.dumps(ident))
         self.server.act({"eval": expression, "id": ident})
         return wait_for(lambda: next((r for r in self.server.reports("eval")
                                       if r.get("id") == ident), None),

@@ -1,7 +1,6 @@
 """Quick search through the real program: Alt+Shift+K, File > Quick Search and a left click on
 the tray icon toggle the search window, focus moving elsewhere hides it, and with search off the
 shortcut brings back "main"."""
-import json
 import re
 import subprocess
 import time
@@ -60,13 +59,8 @@ class QuickSearchCase(DesktopTestCase):
     def before_launch(self):
         pass
 
-    def page_eval(self, expression, timeout=15.0):
-        ident = f"q{time.monotonic_ns()}"
-        self.server.act({"eval": IN_MAIN % (json.dumps(expression), json.dumps(ident)),
-                         "id": ident})
-        return wait_for(lambda: next((r for r in self.server.reports("eval")
-                                      if r.get("id") == ident), None),
-                        timeout=timeout, message=f"page eval {expression!r}")
+    def page_eval(self, expression, timeout=15.0, wrapper=IN_MAIN):
+        return super().page_eval(expression, timeout, wrapper)
 
     # ---- the program ----
     def set_search_enabled(self, value):

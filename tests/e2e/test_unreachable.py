@@ -1,6 +1,5 @@
 """A dashboard that cannot be reached: "main" and the search window show a readable page that
 says so, print no load line for it, and load the dashboard by themselves once it answers."""
-import json
 import socket
 import subprocess
 import threading
@@ -133,12 +132,7 @@ class UnreachableMainTest(DesktopTestCase):
 
 class UnreachableSearchTest(QuickSearchCase):
     def search_page_eval(self, expression, timeout=15.0):
-        ident = f"s{time.monotonic_ns()}"
-        self.server.act({"eval": IN_SEARCH % (json.dumps(expression), json.dumps(ident)),
-                         "id": ident})
-        return wait_for(lambda: next((r for r in self.server.reports("eval")
-                                      if r.get("id") == ident), None),
-                        timeout=timeout, message=f"search page eval {expression!r}")
+        return self.page_eval(expression, timeout, IN_SEARCH)
 
     def search_loads(self):
         return [r for r in self.server.reports("loaded")

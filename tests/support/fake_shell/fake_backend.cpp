@@ -523,15 +523,18 @@ std::vector<std::string> FakeBackend::open_dialogs() const {
     return titles;
 }
 
+std::function<void(bool)> FakeBackend::take_open_dialog() {
+    std::lock_guard lock(mutex_);
+    if (open_dialogs_.empty()) return {};
+    auto done = std::move(open_dialogs_.front().second);
+    open_dialogs_.pop_front();
+    return done;
+}
+
 bool FakeBackend::answer_open_dialog(bool ok) {
     return on_loop([&] {
-        std::function<void(bool)> done;
-        {
-            std::lock_guard lock(mutex_);
-            if (open_dialogs_.empty()) return false;
-            done = std::move(open_dialogs_.front().second);
-            open_dialogs_.pop_front();
-        }
+        auto done = take_open_dialog();
+        if (!done) return false;
         done(ok);
         return true;
     });
@@ -539,14 +542,10 @@ bool FakeBackend::answer_open_dialog(bool ok) {
 
 bool FakeBackend::drop_open_dialog() {
     return on_loop([&] {
-        std::function<void(bool)> done;
-        {
-            std::lock_guard lock(mutex_);
-            if (open_dialogs_.empty()) return false;
-            done = std::move(open_dialogs_.front().second);
-            open_dialogs_.pop_front();
-        }
-        done = nullptr;  // outside the lock: what it holds may call back
+        // Released outside the lock: what it holds may call back.
+        auto done = take_open_dialog();
+        if (!done) return false;
+        done = nullptr;
         return true;
     });
 }

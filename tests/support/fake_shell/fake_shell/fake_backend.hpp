@@ -156,6 +156,9 @@ class FakeBackend : public Backend {
     void page_committed(std::string_view label);
 
   private:
+    // The oldest held dialog's answer, out of the list; empty when none is held.
+    std::function<void(bool)> take_open_dialog();
+
     struct Entry {
         FakeWindow window;
         BackendWindowCallbacks callbacks;
