@@ -9,8 +9,9 @@ namespace shell::detail {
 // one "?", whose header fields are all "name=value" with a name of to, cc, bcc, subject or body in
 // any letter case, whose addresses hold no "?" or "&" once decoded, and with no CR, LF or NUL
 // outside the body. An empty query ("mailto:a@x?") or an empty field ("&&") is not RFC 6068 and
-// is refused. Read again after decoding the text whole, as some mail programs do, the fields must
-// still be of those names.
+// is refused. Read again after decoding the text whole, as some mail programs do, no field may
+// be one that takes in a file (attach, attachment, insert), and no value but the body may start
+// a header line once decoded again.
 bool plain_mail_link(std::string_view text);
 
 }  // namespace shell::detail

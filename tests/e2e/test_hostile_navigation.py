@@ -207,6 +207,36 @@ class PersonsClickTest(HostileCase):
                 self.wait_opened(expected)
                 self.assertEqual(self.main_location(), LINKS)
 
+    def test_a_persons_click_on_a_plain_mail_link_reaches_the_mail_program(self):
+        # Encoded "&" and "=" in a subject or body are the message's own text, as is "%0A".
+        links = [
+            "mailto:?subject=Look&body=https%3A%2F%2Fexample.com%2Fp%3Fa%3D1%26b%3D2",
+            "mailto:friend@example.com?subject=Gift&body=See%20https%3A%2F%2Fshop.example"
+            "%2Fitem%3Fid%3D7%26ref%3Dmail",
+            "mailto:a@example.com?subject=R%26D%3Dbudget",
+            "mailto:a@example.com?subject=Q%26A%3A%20x%3D1",
+            "mailto:a@example.com?subject=Use%20%250A%20for%20newlines",
+        ]
+        self.eval_in("/", """(function (links) {
+            links.forEach(function (href, i) {
+              var a = document.createElement('a');
+              a.id = 'kt-mail-' + i; a.href = href; a.textContent = 'mail ' + i;
+              a.style.cssText = 'position:fixed;left:10px;width:300px;height:40px;top:' +
+                                (20 + i * 60) + 'px;display:block;background:#eee;' +
+                                'z-index:2147483647';
+              document.body.appendChild(a);
+            });
+            return true; })(%s)""" % json.dumps(links))
+        dx, dy = self.page_offset("Kestro", "/")
+        expected = []
+        for i, url in enumerate(links):
+            with self.subTest(link=url):
+                x, y = self.element_point(f"kt-mail-{i}", "/")
+                self.click(dx + x, dy + y)
+                expected.append(url)
+                self.wait_opened(expected)
+                self.assertEqual(self.main_location(), DEV_ORIGIN + "/")
+
 
 class SearchWindowTest(HostileCase):
     def setUp(self):

@@ -88,6 +88,7 @@ class HostilePageTest(DesktopTestCase):
             "mailto:support@example.com?subject=Hi&amp;attach=/etc/passwd",
             "mailto:support@example.com?insert=/etc/passwd",
             "mailto:support@example.com?subject=hi%0D%0ABcc:%20x@evil.example",
+            "mailto:support@example.com?subject=x%26attach%3D%2Fetc%2Fpasswd",
         ]
         for url in refused:
             with self.subTest(url=url):
@@ -98,14 +99,18 @@ class HostilePageTest(DesktopTestCase):
 
         # The handler itself works: a plain mail link with a subject still goes through, once. A
         # harmless link after it marks when the handler has had everything it will get.
-        plain = "mailto:support@example.com?subject=attach"
+        # Encoded "&" and "=" in a subject or body, and the text "%0A", are a message's own text.
+        plain = ["mailto:support@example.com?subject=attach",
+                 "mailto:?subject=Look&body=https%3A%2F%2Fexample.com%2Fp%3Fa%3D1%26b%3D2",
+                 "mailto:a@example.com?subject=R%26D%3Dbudget",
+                 "mailto:a@example.com?subject=Use%20%250A%20for%20newlines"]
         sentinel = "tel:+4930123456"
-        for url in (plain, sentinel):
+        for url in plain + [sentinel]:
             opened = self.page_eval("window.kestroDesktop.opener.openUrl(%s)" % json.dumps(url))
             self.assertEqual(opened, {**opened, "ok": True, "value": None})
-        wait_for(lambda: {plain, sentinel} <= set(self.opened_urls()),
-                 message="the plain URL and the sentinel at the system's handler")
-        self.assertCountEqual(self.opened_urls(), [plain, sentinel],
+        wait_for(lambda: set(plain + [sentinel]) <= set(self.opened_urls()),
+                 message="the plain URLs and the sentinel at the system's handler")
+        self.assertCountEqual(self.opened_urls(), plain + [sentinel],
                               "a refused URL reached the system's handler")
 
     def test_a_page_cannot_send_the_deep_link_event(self):

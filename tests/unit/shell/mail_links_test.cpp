@@ -38,10 +38,14 @@ const std::vector<MailCase> kMailCases = {
     {"mailto:a@example.com?from=boss@x.test", false},
     {"mailto:a@example.com?subject=Hi%26insert%3D%2Fetc%2Fpasswd", false},
     {"mailto:a@example.com?subject=Hi#&attach=/etc/passwd", false},
+    {"mailto:a@example.com?subject=x%26attach%3D%2Fetc%2Fpasswd", false},
+    {"mailto:a@example.com?body=x%26ATTACHMENT%3D%2Fetc%2Fpasswd", false},
+    {"mailto:a@example.com?subject=x%26%2561ttach%3D%2Fetc%2Fpasswd", false},
     // A line break or NUL starts a header of its own, or ends the text early.
     {"mailto:a@example.com?subject=hi%0D%0ABcc:%20x@evil.example", false},
     {"mailto:a@example.com?subject=hi%0aBcc:%20x@evil.example", false},
     {"mailto:a@example.com?subject=hi%250D%250ABcc:%20x@evil.example", false},
+    {"mailto:a@example.com?subject=hi%250ABcc%3A%20x@evil.example", false},
     {"mailto:a@example.com?cc=b@x.test%0D%0ABcc:x@evil.example", false},
     {"mailto:a@example.com?subject=hi%00", false},
     {"mailto:a%0A@example.com", false},
@@ -66,6 +70,15 @@ const std::vector<MailCase> kMailCases = {
     {"mailto:a@example.com?subject=Why%3F&body=Line%201%0D%0ALine%202%00", true},
     {"mailto:a@example.com?subject=Q%26A&body=Tom%20%26%20Jerry", true},
     {"mailto:a@example.com?subject=100%25%20attach", true},
+    // Shared links and subjects whose encoded "&" and "=" are text, and the text "%0A" itself.
+    {"mailto:?subject=Look&body=https%3A%2F%2Fexample.com%2Fp%3Fa%3D1%26b%3D2", true},
+    {"mailto:friend@example.com?subject=Gift&body=See%20https%3A%2F%2Fshop.example%2Fitem%3Fid%3D7"
+     "%26ref%3Dmail",
+     true},
+    {"mailto:a@example.com?subject=R%26D%3Dbudget", true},
+    {"mailto:a@example.com?subject=Q%26A%3A%20x%3D1", true},
+    {"mailto:a@example.com?subject=Use%20%250A%20for%20newlines", true},
+    {"mailto:a@example.com?subject=Line%20ends%3A%20%250D%250A%20or%20%250A", true},
 };
 
 TEST(MailLinks, OnlyAPlainMessageReachesTheMailProgramThroughOpenUrl) {
