@@ -1,5 +1,5 @@
 # Two entry points for a new machine: `make run` and `make test`. Both install what they need.
-# `make package` builds the Debian package (and checks it with lintian when that is installed);
+# `make package` builds the Debian package and checks it with lintian;
 # `make fuzz` and `make bench` run the fuzzers and the benchmarks.
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
@@ -23,8 +23,13 @@ run:
 test: deps
 	@bash scripts/test
 
-package: deps
-	@bash scripts/build $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKESTRO_BUILD_TESTS=OFF
+# lintian is installed here only: the tests do not need it. The tree is configured every time, so
+# one made before the hardening option gets it too (scripts/build configures a new tree only).
+package:
+	@bash scripts/install-deps lintian
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRO_BUILD_TESTS=OFF \
+	  -DKESTRO_HARDEN=ON
+	@bash scripts/build $(RELEASE_DIR)
 	@cd $(RELEASE_DIR) && cpack -G DEB
 	@bash scripts/lint-package $(RELEASE_DIR)
 
