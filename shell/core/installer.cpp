@@ -59,20 +59,30 @@ std::set<std::string>& named_files() {
     return *files;
 }
 
-void remember_named(const std::string& path) {
-    std::lock_guard lock(named_files_mutex());
-    named_files().insert(path);
-}
 void forget_named(const std::string& path) {
     std::lock_guard lock(named_files_mutex());
     named_files().erase(path);
 }
 
 // Held while the file is written and installed: the sweep of another download, in this process
-// or another, keeps a locked file.
+// or another, keeps a locked file. Waits for such a sweep, which holds the lock only while it
+// removes the file.
 void lock_while_in_use(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+}
+
+bool still_linked(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+// Remembered as it is made, so that the process's end cannot come between the two.
+int make_remembered(std::string& path) {
+    std::lock_guard lock(named_files_mutex());
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) named_files().insert(path);
+    return fd;
 }
 
 std::string random_suffix() {
@@ -156,12 +166,20 @@ Result<PackageFile> PackageFile::create_beside(const std::filesystem::path& targ
             return system_error("create a file beside the program");
         }
     }
-    std::string path = (folder_of(target) / (package_prefix(name) + "XXXXXX")).string();
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) return system_error("create a file beside the program");
-    lock_while_in_use(fd);
-    remember_named(path);
-    return PackageFile(fd, std::move(path));
+    const std::string pattern = (folder_of(target) / (package_prefix(name) + "XXXXXX")).string();
+    // Another download's sweep may remove the file between its creation and its lock.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string path = pattern;
+        const int fd = make_remembered(path);
+        if (fd < 0) return system_error("create a file beside the program");
+        lock_while_in_use(fd);
+        if (still_linked(fd)) return PackageFile(fd, std::move(path));
+        // Not unlinked by name: the name may be another file's by now.
+        forget_named(path);
+        ::close(fd);
+    }
+    return make_error(
+        "cannot install the update: create a file beside the program: it was removed each time");
 }
 
 PackageFile::PackageFile(PackageFile&& other) noexcept
@@ -208,8 +226,15 @@ Status install_package_file(const std::filesystem::path& target, PackageFile fil
 
     std::lock_guard process_lock(install_mutex);
     const std::string lock_path = (directory / ("." + name + ".install-lock")).string();
-    Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    // Not through a link that someone planted there, and without waiting on a FIFO.
+    Fd lock(
+        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (lock.get() < 0) return system_error("open the install lock");
+    struct stat lock_stat {};
+    if (::fstat(lock.get(), &lock_stat) != 0) return system_error("open the install lock");
+    if (!S_ISREG(lock_stat.st_mode)) {
+        return make_error("cannot install the update: the install lock is not a regular file");
+    }
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return system_error("take the install lock");
     }
@@ -217,10 +242,12 @@ Status install_package_file(const std::filesystem::path& target, PackageFile fil
     if (::fsync(file.fd_) != 0) return system_error("flush the new program");
     if (::fchmod(file.fd_, 0755) != 0) return system_error("make the new program executable");
     if (file.path_.empty()) {
+        // Named and remembered in one step, so that the process's end cannot come between.
+        std::lock_guard named_lock(named_files_mutex());
         auto linked = link_unnamed(file.fd_, directory, name);
         if (!linked) return linked.error();
         file.path_ = linked.value();
-        remember_named(linked.value());
+        named_files().insert(linked.value());
     }
     // The file stays open, and so locked, until it has replaced the program.
     if (::rename(file.path_.c_str(), target.c_str()) != 0) {

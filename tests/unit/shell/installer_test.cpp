@@ -7,11 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "after_call.hpp"
 #include "installer.hpp"
 #include "updater_test_support.hpp"
 
@@ -48,6 +50,11 @@ class InstallerTest : public ::testing::Test {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> package_files() const {
+        auto names = entries();
+        std::erase_if(names, [](const std::string& n) { return !n.starts_with(".kestro.new-"); });
         return names;
     }
 
@@ -175,6 +182,111 @@ TEST_F(InstallerTest, TheProcessEndDropsUnfinishedNamedPackageFiles) {
     detail::drop_unfinished_package_files();
     EXPECT_EQ(entries(), (std::vector<std::string>{".kestro.install-lock", "kestro"}));
     EXPECT_EQ(read(target_), "new");
+}
+
+TEST_F(InstallerTest, TheProcessEndRightAfterAPackageFileIsNamedRemovesIt) {
+    struct Case {
+        const char* name;
+        testing::Call naming_call;
+        detail::PackageNaming naming;
+    };
+    for (const Case& c : {
+             Case{"named when made", testing::Call::Mkostemp, detail::PackageNaming::Named},
+             Case{"named at install", testing::Call::Linkat, detail::PackageNaming::Unnamed},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (c.naming == detail::PackageNaming::Unnamed && !unnamed_files_supported(dir_)) {
+            continue;
+        }
+        std::future<std::vector<std::string>> left_at_exit;
+        {
+            // The program's end, right after the name: the named package files it knows of are
+            // removed, and then nothing runs any more. It does not wait for the download.
+            testing::AfterCall exit_now(c.naming_call, [&] {
+                if (left_at_exit.valid()) return;
+                left_at_exit = std::async(std::launch::async, [&] {
+                    detail::drop_unfinished_package_files();
+                    return package_files();
+                });
+                left_at_exit.wait_for(300ms);
+            });
+            auto file = detail::PackageFile::create_beside(target_, c.naming);
+            ASSERT_TRUE(file) << file.error().message;
+            ASSERT_TRUE(file->write(bytes("new")));
+            // Whether it still installs depends on when the end came; what it leaves does not.
+            (void)detail::install_package_file(target_, std::move(file.value()));
+        }
+        ASSERT_TRUE(left_at_exit.valid()) << "the file was never named";
+        EXPECT_EQ(left_at_exit.get(), std::vector<std::string>{});
+        EXPECT_EQ(package_files(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(InstallerTest, ANamedPackageFileThatAnotherSweepRemovesBeforeItIsLockedIsMadeAgain) {
+    const std::string package = "#!/bin/sh\necho new\n";
+    {
+        // Another download's sweep, right between the file's creation and its lock.
+        int made = 0;
+        testing::AfterCall sweep(testing::Call::Mkostemp, [&] {
+            if (made++ == 0) detail::remove_stale_package_files(target_);
+        });
+        auto file = detail::PackageFile::create_beside(target_, detail::PackageNaming::Named);
+        ASSERT_TRUE(file) << file.error().message;
+        EXPECT_TRUE(fs::exists(file->path()));
+        ASSERT_TRUE(file->write(bytes(package)));
+        auto installed = detail::install_package_file(target_, std::move(file.value()));
+        EXPECT_TRUE(installed) << installed.error().message;
+        EXPECT_EQ(read(target_), package);
+        EXPECT_EQ(made, 2);
+    }
+    {
+        // Every time: it gives up.
+        testing::AfterCall sweep(testing::Call::Mkostemp,
+                                 [&] { detail::remove_stale_package_files(target_); });
+        EXPECT_FALSE(detail::PackageFile::create_beside(target_, detail::PackageNaming::Named));
+    }
+    EXPECT_EQ(package_files(), std::vector<std::string>{});
+    EXPECT_TRUE(testing::open_files_in(dir_).empty());
+}
+
+TEST_F(InstallerTest, AnInstallLockThatIsNotARegularFileStopsTheInstallation) {
+    const fs::path lock = dir_ / ".kestro.install-lock";
+    const fs::path planted = dir_ / "planted";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"no lock yet", [] {}, true},
+        {"a lock left from before", [&] { write(lock, ""); }, true},
+        {"a link to a missing file", [&] { fs::create_symlink(planted, lock); }, false},
+        {"a link to a file",
+         [&] {
+             write(planted, "mine");
+             fs::create_symlink(planted, lock);
+         },
+         false},
+        {"a folder", [&] { fs::create_directory(lock); }, false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(lock);
+        fs::remove(planted);
+        write(target_, "old");
+        c.prepare();
+        const bool had_planted = fs::exists(planted);
+
+        EXPECT_EQ(static_cast<bool>(detail::install_file_atomically(target_, bytes("new"))),
+                  c.installs);
+        EXPECT_EQ(read(target_), c.installs ? "new" : "old");
+        EXPECT_EQ(fs::exists(planted), had_planted);
+        if (had_planted) {
+            EXPECT_EQ(read(planted), "mine");
+        }
+        EXPECT_EQ(package_files(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(InstallerTest, WaitsWhileAnotherProcessHoldsTheInstallLock) {
