@@ -166,7 +166,7 @@ class ShortcutTest(QuickSearchCase):
         time.sleep(2)
         self.xdotool("keyup", "alt+shift+k", check=True)
         self.program.wait_line(TOGGLE)
-        time.sleep(1)
+        time.sleep(scaled(1))  # time for a repeat that slipped through to toggle again
         self.assertEqual(self.program.lines().count(TOGGLE), 1)
         self.assert_search_shown([True])
         self.assertEqual(self.search_lines(), ENABLED_TRUE + [SHORTCUT, *CREATE])

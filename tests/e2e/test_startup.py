@@ -94,7 +94,7 @@ class NavigationTest(DesktopTestCase):
             self.server.act({"click": link})
             wait_for(lambda: len(self.server.reports("clicked")) == number,
                      message=f"{link} link clicked")
-        time.sleep(1.0)
+        time.sleep(scaled(1.0))  # time for a hand-off that should not come
         self.assertEqual(self.opened_urls(), [])
         self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
         self.assertTrue(self.program.alive())

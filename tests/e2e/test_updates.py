@@ -165,7 +165,8 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result, {**result, "ok": True, "value": None})
-        time.sleep(6)  # past the time of a scheduled check: none runs in this build
+        # Past the time of a scheduled check, on this machine: none runs in this build.
+        time.sleep(harness.scaled(6))
         self.assertNotIn("update", program.stdout().lower())
         self.assertEqual(program.stderr(), "")
 
@@ -237,7 +238,8 @@ class UntrustedEndpointVariantTest(UpdateDialogs, DesktopTestCase):
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result, {**result, "ok": True, "value": None})
-        time.sleep(6)  # past the time of the startup check: none runs in this build
+        # Past the time of the startup check, on this machine: none runs in this build.
+        time.sleep(harness.scaled(6))
         self.assertNotIn("update", program.stdout().lower())
         self.assertEqual(program.stderr(), "")
 
