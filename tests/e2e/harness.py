@@ -93,18 +93,63 @@ def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
 
 
 class Xvfb:
+    """An X server on a display number that no other process on this machine holds.
+
+    Xvfb takes /tmp/.X<n>-lock for its number and exits when a live server holds it, so runs
+    started at once each end up on their own number. (-displayfd takes no lock and picks the first
+    number free in this network namespace: runs in separate namespaces were all :0 and replaced
+    each other's socket and compiled keymap.)"""
+
+    # Clear of desktops and of servers that take no lock, which start from 0.
+    FIRST_DISPLAY = 100
+    ATTEMPTS = 64
+    # What Xvfb says when another server holds the number or is taking it at the same time.
+    TAKEN = ("already active", "already running", "lock file")
+
     def __init__(self, screen="1280x800x24"):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            self.display = ":" + f.readline().strip()
+        for number in range(self.FIRST_DISPLAY, self.FIRST_DISPLAY + self.ATTEMPTS):
+            self.errors = tempfile.TemporaryFile()
+            # -sigstop: the server stops itself once it takes clients, as -displayfd would have
+            # written its number. -noreset: a client leaving must not rebuild the server.
+            self.proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-sigstop", "-noreset", "-screen", "0", screen,
+                 "-nolisten", "tcp"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
+            if self._ready():
+                self.display = f":{number}"
+                return
+            self.errors.seek(0)
+            error = self.errors.read().decode(errors="replace").strip()
+            self.errors.close()
+            # Taken (its lock or its socket), or lost a race for its lock: the next number.
+            if not any(taken in error for taken in self.TAKEN):
+                raise RuntimeError(f"Xvfb :{number} failed:\n{error}")
+        raise RuntimeError(f"Xvfb found no free display in :{self.FIRST_DISPLAY}..:{number}")
+
+    def _ready(self):
+        """Waits for the server to stop itself (ready: it is let go on) or to exit (False)."""
+        limit = scaled(30)
+        deadline = time.monotonic() + limit
+        while True:
+            # WNOWAIT: an exit stays for Popen to collect.
+            state = os.waitid(os.P_PID, self.proc.pid,
+                              os.WEXITED | os.WSTOPPED | os.WNOHANG | os.WNOWAIT)
+            if state is not None and state.si_pid:
+                if state.si_code == os.CLD_STOPPED:
+                    os.kill(self.proc.pid, signal.SIGCONT)
+                    return True
+                self.proc.wait()
+                return False
+            if time.monotonic() > deadline:
+                self.proc.kill()
+                self.proc.wait()
+                raise AssertionError(f"Xvfb not ready after {limit:.1f} s")
+            time.sleep(0.01)
 
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=scaled(10))
+        self.errors.close()
 
 
 class SessionBus:

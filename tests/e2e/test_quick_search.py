@@ -166,15 +166,14 @@ class ShortcutTest(QuickSearchCase):
         time.sleep(2)
         self.xdotool("keyup", "alt+shift+k", check=True)
         self.program.wait_line(TOGGLE)
-        time.sleep(scaled(1))  # time for a repeat that slipped through to toggle again
-        self.assertEqual(self.program.lines().count(TOGGLE), 1)
         self.assert_search_shown([True])
-        self.assertEqual(self.search_lines(), ENABLED_TRUE + [SHORTCUT, *CREATE])
 
-        # Let go, the keys make the next press a new one.
+        # Let go, the keys make the next press a new one. It comes after every repeat of the held
+        # key, so its toggle is the second only if the repeats gave none.
         self.press_shortcut()
         self.assert_search_hidden([True, False])
-        self.assertEqual(self.program.lines().count(TOGGLE), 2)
+        self.assertEqual(self.search_lines(),
+                         ENABLED_TRUE + [SHORTCUT, *CREATE, SHORTCUT, *HIDE])
 
     def test_focus_moving_to_main_hides_the_window(self):
         self.set_search_enabled(True)

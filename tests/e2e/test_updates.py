@@ -139,6 +139,12 @@ class UpdateDialogs:
                                 '.then(function () { return "sentinel"; })')
         self.assertEqual(answer, {**answer, "ok": True, "value": "sentinel"})
 
+    def wait_past_startup_check(self, launched):
+        """Sleeps past when a build that updates itself runs its first check: 5 s after it has
+        started, which takes up to a few seconds more. Nothing the test could send marks that
+        moment."""
+        time.sleep(max(0.0, launched + harness.scaled(5 + 3) - time.monotonic()))
+
     def check_from_page(self, dialog_title):
         """Starts the page's check_for_updates call and waits for its dialog."""
         call = self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
@@ -157,6 +163,7 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         self.calls = PageCalls(self)
 
     def test_page_check_shows_not_configured_and_resolves_after_dismissal(self):
+        launched = time.monotonic()
         program = self.launch()
         self.require_bridge(program)
         call = self.check_from_page("Kestro Updates")
@@ -165,8 +172,7 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result, {**result, "ok": True, "value": None})
-        # Past the time of a scheduled check, on this machine: none runs in this build.
-        time.sleep(harness.scaled(6))
+        self.wait_past_startup_check(launched)  # none runs in this build
         self.assertNotIn("update", program.stdout().lower())
         self.assertEqual(program.stderr(), "")
 
@@ -228,6 +234,7 @@ class UntrustedEndpointVariantTest(UpdateDialogs, DesktopTestCase):
     def test_shows_not_configured_and_never_checks(self):
         saved = harness.KESTRO_BIN
         harness.KESTRO_BIN = self.binary
+        launched = time.monotonic()
         try:
             program = self.launch()
         finally:
@@ -238,8 +245,7 @@ class UntrustedEndpointVariantTest(UpdateDialogs, DesktopTestCase):
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result, {**result, "ok": True, "value": None})
-        # Past the time of the startup check, on this machine: none runs in this build.
-        time.sleep(harness.scaled(6))
+        self.wait_past_startup_check(launched)  # none runs in this build
         self.assertNotIn("update", program.stdout().lower())
         self.assertEqual(program.stderr(), "")
 
