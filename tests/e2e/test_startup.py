@@ -1,3 +1,4 @@
+import json
 import os
 import subprocess
 import time
@@ -94,8 +95,14 @@ class NavigationTest(DesktopTestCase):
             self.server.act({"click": link})
             wait_for(lambda: len(self.server.reports("clicked")) == number,
                      message=f"{link} link clicked")
-        time.sleep(scaled(1.0))  # time for a hand-off that should not come
-        self.assertEqual(self.opened_urls(), [])
+        # Then a URL that the page itself hands to the system: once it is there, so would be
+        # anything the clicks had handed over before it.
+        sentinel = "https://example.com/sentinel"
+        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+        self.assertTrue(opened["ok"], opened)
+        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
+                 message="the sentinel handed to the system")
+        self.assertEqual(self.opened_urls(), [sentinel])
         self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
         self.assertTrue(self.program.alive())
 
