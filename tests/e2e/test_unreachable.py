@@ -243,8 +243,9 @@ class UnreachableMainTest(UnreachableCase):
         program.wait_line(LOADED, timeout=30)
         asked = [r["time"] for r in self.server.requests() if r["path"] == path]
         self.assertTrue(asked, f"no request for {path}")
-        self.assertLess(asked[0], next_try,
-                        f"asked {asked[0] - next_try + 16.0:.1f} s after the last try: "
+        # A timer of whole seconds may fire up to a quarter of a second early.
+        self.assertLess(asked[0], next_try - 1.0,
+                        f"asked {asked[0] - next_try + 16.0:.2f} s after the last try: "
                         "the timed try, not at once")
 
     def test_try_again_loads_the_address_at_once(self):
