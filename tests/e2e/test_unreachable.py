@@ -361,6 +361,25 @@ class RevokedBlobTest(UnreachableCase):
         self.assertEqual(failure_lines(program), program.stderr().splitlines())
 
 
+class LoadedPageTest(UnreachableCase):
+    serve_dashboard = True
+
+    def test_a_download_or_an_empty_answer_leaves_the_page_shown(self):
+        program = self.launch()
+        program.wait_line(LOADED)
+        self.page_eval("window.kestroMark = 'the same page'")
+        self.server.act({"click": "download"})
+        program.wait_line("Download triggered!", count=2)
+        wait_for(lambda: os.listdir(self.downloads_dir()) == ["report.csv"],
+                 message="the report downloaded")
+        self.page_eval("location.href = '/__empty'")
+        wait_for(lambda: [r for r in self.server.requests() if r["path"] == "/__empty"],
+                 message="the empty answer asked for")
+        self.assertEqual(self.page_eval("window.kestroMark")["value"], "the same page")
+        self.assertEqual(program.stderr(), "")
+        self.assertEqual(sum(1 for line in program.lines() if line.startswith(LOADED)), 1)
+
+
 class UnreachableSearchTest(QuickSearchCase):
     def search_page_eval(self, expression, timeout=15.0):
         return self.page_eval(expression, timeout, IN_SEARCH)
