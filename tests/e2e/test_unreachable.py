@@ -69,6 +69,11 @@ class RefusingPort:
         return starts
 
     def close(self):
+        # Closing alone leaves a blocked accept() holding the port; shutting it down wakes it.
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.sock.close()
         self.thread.join(timeout=5)
 
