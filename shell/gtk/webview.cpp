@@ -74,7 +74,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
             report_start(state, webkit_web_view_get_uri(view));
             break;
         case WEBKIT_LOAD_FINISHED:
-            load_answered(state);
             if (!state.load_failed && !load_error_shown(state)) {
                 load_error_resolved(state, true);
                 report_start(state, webkit_web_view_get_uri(view));
@@ -210,8 +209,9 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
     }
     state.response_judged = true;
     if (!navigation_allowed(state, failing_uri, take_gesture(state, failing_uri))) {
-        if (!state.shows_page)
+        if (!state.shows_page) {
             show_no_page(state, failing_uri ? failing_uri : "", NoPage::LeftWorkspace);
+        }
         return TRUE;
     }
     return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
