@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "glib_ptr.hpp"
+#include "load_reason.hpp"
 #include "pending_actions.hpp"
 #include "shell/backend.hpp"
 
@@ -24,15 +25,23 @@ class GtkBackend;
 struct TrayIcons;  // tray.cpp
 struct KeyGrabs;   // global_shortcut.cpp
 
-// A top-level load that failed: the window shows its own page and tries the address again.
+// A top-level load that failed or left no page: the window shows its own page and tries again.
 struct LoadRetry {
-    std::string uri;        // the address that failed
+    std::string uri;        // what the tries load
     unsigned attempts = 0;  // automatic tries since the last page that loaded
     guint timer = 0;        // the next try, while one is waiting
     gulong network_watch = 0;
-    // The error page was asked for; its load, once started, is not a page of the workspace.
-    bool page_requested = false;
+    bool network_available = false;  // as last reported while watching
+    // Error pages asked for that have not committed. WebKit starts one only after a round trip to
+    // its network process, so a load started meanwhile may replace it or be replaced by it.
+    unsigned pages_requested = 0;
+    // The document shown is the error page.
     bool page_shown = false;
+    // A load the program started while an error page was on its way: started again once that
+    // page is shown, in case the page replaced it.
+    std::string started_meanwhile;
+    // A load of a window without a page of its own, until its response.
+    guint answer_timer = 0;
 };
 
 // One window with its web view. GTK owns the widgets; the record lives until "destroy".
@@ -55,6 +64,9 @@ struct WindowState {
     bool load_failed = false;
     // The view's URI only changes at commit, so "started" is reported once the target is known.
     bool start_reported = false;
+    // A page of the window's own is shown (not nothing, not the error page): a load that ends
+    // without a page leaves it there.
+    bool shows_page = false;
     std::optional<PhysicalPosition> last_position;
     std::optional<PhysicalSize> last_size;
     std::optional<bool> reported_focus;
@@ -178,12 +190,21 @@ void start_page_bridge(WindowState& state);
 // web_process.cpp
 void connect_web_process_recovery(WebKitWebView* view, WindowState& state);
 // load_error.cpp
-// Shows the window's page for a failed top-level load and tries the address again by itself;
-// false for a failure that is nobody's error (a cancel, a load the program turned into another).
+// Shows the window's page for a failed top-level load and tries again by itself; false for a
+// failure that is nobody's error (a cancel, a load the program turned into another).
 bool show_load_error(WindowState& state, const char* failing_uri, const GError* error);
-// A top-level load started: the error page asked for, or any other load.
-void load_error_started(WindowState& state);
-// True while the error page is the one loading or shown, which is no page of the workspace.
+// The same for a top-level load that ended without a page.
+void show_no_page(WindowState& state, const std::string& uri, NoPage why, unsigned detail = 0);
+// A load the program starts itself (a deep link, a try): it ends the error state and is judged
+// as any other load.
+void load_page(WindowState& state, const std::string& uri);
+// A top-level load started; one of a window without a page must be answered in time.
+void load_started(WindowState& state);
+// The top-level load was answered, failed or committed.
+void load_answered(WindowState& state);
+// At commit: true when the document is the error page, whose tries start now.
+bool error_page_committed(WindowState& state);
+// True while the document shown is the error page, which is no page of the workspace.
 bool load_error_shown(const WindowState& state);
 // A page of the workspace committed or finished loading: nothing is waiting to be tried again.
 void load_error_resolved(WindowState& state, bool finished);

@@ -3,6 +3,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <charconv>
+
+#include "navigation_stage.hpp"
 
 namespace shell::gtk {
 
@@ -10,6 +13,7 @@ namespace {
 
 constexpr std::chrono::seconds kFirstDelay{2};
 constexpr std::chrono::seconds kLongestDelay{60};
+constexpr std::chrono::seconds kAnswerLimit{60};
 
 std::string escaped(std::string_view text) {
     char* out = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
@@ -26,8 +30,33 @@ std::chrono::seconds load_retry_delay(unsigned attempt) {
     return std::min<std::chrono::seconds>(doubled, kLongestDelay);
 }
 
-std::string load_error_page(std::string_view address, std::string_view reason) {
-    const std::string where = escaped(address);
+std::string retry_address(std::string_view failed, std::string_view last_loaded,
+                          std::string_view first_page) {
+    if (is_web_address(failed)) return std::string(failed);
+    if (is_web_address(last_loaded)) return std::string(last_loaded);
+    return std::string(first_page);
+}
+
+bool network_returned(bool& was_available, bool available) {
+    const bool returned = available && !was_available;
+    was_available = available;
+    return returned;
+}
+
+std::chrono::seconds answer_limit(const char* setting) {
+    if (!setting) return kAnswerLimit;
+    const std::string_view text(setting);
+    unsigned seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds == 0 ||
+        seconds > kAnswerLimit.count()) {
+        return kAnswerLimit;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+std::string load_error_page(std::string_view address, std::string_view reason,
+                            std::string_view retry) {
     return R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="light">
 <title>Workspace not reachable</title>
@@ -47,12 +76,12 @@ a.retry:hover, a.retry:focus { background: #1f4bb0; }
 <body><main>
 <h1>Your workspace could not be reached</h1>
 <p>Address: <code>)" +
-           where + R"(</code></p>
+           escaped(address) + R"(</code></p>
 <p>Reason: )" +
            escaped(reason) + R"(</p>
 <p>Kestro tries again by itself and shows the workspace as soon as it answers.</p>
 <a class="retry" href=")" +
-           where + R"(">Try again</a>
+           escaped(retry) + R"(">Try again</a>
 </main></body></html>
 )";
 }

@@ -19,6 +19,13 @@ std::string_view uri_scheme(std::string_view uri) {
     return valid ? scheme : std::string_view{};
 }
 
+bool is_web_address(std::string_view uri) {
+    std::string scheme(uri_scheme(uri));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
+}
+
 NavigationStage navigation_stage(std::string_view uri) {
     // WebKit hands these schemes to its loaders, which answer with a response.
     static constexpr std::array<std::string_view, 5> kLoaded{"http", "https", "file", "data",

@@ -23,4 +23,7 @@ NavigationStage navigation_stage(std::string_view uri);
 // Lower-case scheme of an absolute URI; empty when it has none.
 std::string_view uri_scheme(std::string_view uri);
 
+// An http or https address, in any letter case.
+bool is_web_address(std::string_view uri);
+
 }  // namespace shell::gtk

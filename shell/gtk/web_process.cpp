@@ -21,7 +21,7 @@ const char* describe(WebKitWebProcessTerminationReason reason) {
     return "ended";
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     if (state.closing) return;
@@ -38,7 +38,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         return;
     }
     print_error_line(what + "; loading " + target + " again");
-    webkit_web_view_load_uri(view, target.c_str());
+    load_page(state, target);
 }
 
 }  // namespace

@@ -60,13 +60,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
             state.response_judged = false;
             state.load_failed = false;
             state.start_reported = false;
-            load_error_started(state);
+            load_started(state);
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A new document: the old one's key and page listeners go before it can use them.
             start_page_bridge(state);
             if (state.callbacks.page_committed) state.callbacks.page_committed();
-            if (load_error_shown(state)) break;  // the window's own page, not the workspace's
+            load_answered(state);
+            if (error_page_committed(state)) break;  // the window's own page, not the workspace's
             if (refuse_srcdoc_page(state, view)) break;
             load_error_resolved(state, false);
             if (const char* uri = webkit_web_view_get_uri(view)) state.committed_uri = uri;
@@ -140,20 +141,32 @@ gboolean decide_response(WindowState& state, WebKitPolicyDecision* decision) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     const char* uri =
         webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+    const bool download =
+        !webkit_response_policy_decision_is_mime_type_supported(response_decision) ||
+        is_attachment(response);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) {
         state.pending_actions.frame_answered(uri ? uri : "");
     } else {
         state.response_judged = true;
+        load_answered(state);
         const bool gesture = take_gesture(state, uri);
         if (!navigation_allowed(state, uri, gesture)) {
             webkit_policy_decision_ignore(decision);
+            if (!state.shows_page) show_no_page(state, uri ? uri : "", NoPage::LeftWorkspace);
+            return TRUE;
+        }
+        // Without a page of its own the window would stay blank; a restarting server's page is
+        // never the workspace.
+        const unsigned status = webkit_uri_response_get_status_code(response);
+        if (const auto why = response_without_page(status, download, state.shows_page)) {
+            webkit_policy_decision_ignore(decision);
+            show_no_page(state, uri ? uri : "", *why, status);
             return TRUE;
         }
         report_start(state, uri);
     }
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
-    if (!webkit_response_policy_decision_is_mime_type_supported(response_decision) ||
-        is_attachment(response)) {
+    if (download) {
         webkit_policy_decision_download(decision);
     } else {
         webkit_policy_decision_use(decision);
@@ -177,12 +190,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // A main-frame load that failed before any response (unreachable host, refused connection) was
-// never judged; judge it now so that a refused address does not end on an error page. An
-// allowed one that failed shows the window's own error page, which tries again by itself.
+// never judged; judge it now so that a refused address does not end on an error page unless the
+// window has no page to keep. An allowed one that failed shows the window's own error page, which
+// tries again by itself.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError* error,
                         gpointer data) {
     auto& state = *static_cast<WindowState*>(data);
     state.load_failed = true;
+    load_answered(state);
     if (state.response_judged) return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -193,7 +208,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri
         return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
     }
     state.response_judged = true;
-    if (!navigation_allowed(state, failing_uri, take_gesture(state, failing_uri))) return TRUE;
+    if (!navigation_allowed(state, failing_uri, take_gesture(state, failing_uri))) {
+        if (!state.shows_page) {
+            show_no_page(state, failing_uri ? failing_uri : "", NoPage::LeftWorkspace);
+        }
+        return TRUE;
+    }
     return show_load_error(state, failing_uri, error) ? TRUE : FALSE;
 }
 

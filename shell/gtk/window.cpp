@@ -271,7 +271,7 @@ Result<PhysicalSize> GtkBackend::outer_size(WindowId id) {
 Status GtkBackend::navigate(WindowId id, const std::string& url) {
     auto state = lookup(id);
     if (!state) return state.error();
-    webkit_web_view_load_uri((*state)->view, url.c_str());
+    load_page(**state, url);
     return {};
 }
 
