@@ -92,6 +92,22 @@ def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
         time.sleep(interval)
 
 
+def written_text(path, errors="strict"):
+    """What another process has written to `path` so far, up to its last line end: a line whose
+    end is not there yet is still being written (a write can be seen in part, and a long line
+    takes several), so it is left for a later read."""
+    if not os.path.exists(path):
+        return ""
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[:data.rfind(b"\n") + 1].decode("utf-8", errors=errors)
+
+
+def written_lines(path, errors="strict"):
+    """The whole lines another process has written to `path` so far, without their line ends."""
+    return written_text(path, errors).split("\n")[:-1]
+
+
 class Xvfb:
     """An X server on a display number that no other process on this machine holds.
 
@@ -190,10 +206,7 @@ class DashboardServer:
         wait_for(up, message=f"the dashboard server on port {port}")
 
     def entries(self):
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.strip()]
+        return [json.loads(line) for line in written_lines(self.log_path) if line.strip()]
 
     def reports(self, kind=None):
         out = [e["report"] for e in self.entries() if e["kind"] == "report"]
@@ -275,12 +288,10 @@ class Program:
                                      stderr=self.err, stdin=subprocess.DEVNULL)
 
     def stdout(self):
-        with open(self.out_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
+        return written_text(self.out_path, errors="replace")
 
     def stderr(self):
-        with open(self.err_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
+        return written_text(self.err_path, errors="replace")
 
     def lines(self):
         return self.stdout().splitlines()
@@ -348,10 +359,7 @@ class DesktopTestCase(unittest.TestCase):
         return os.path.join(self.env["HOME"], "Downloads")
 
     def opened_urls(self):
-        if not os.path.exists(self.opened_path):
-            return []
-        with open(self.opened_path) as f:
-            return [line.strip() for line in f if line.strip()]
+        return [line.strip() for line in written_lines(self.opened_path) if line.strip()]
 
     # ---- X11 window queries ----
     def xdotool(self, *args, check=False):
