@@ -11,6 +11,8 @@ import time
 import unittest
 import urllib.request
 
+import xwindows
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 KESTRO_BIN = os.environ.get("KESTRO_BIN", os.path.join(ROOT, "build", "app", "kestro"))
 SERVER = os.path.join(ROOT, "tests", "fixtures", "server.py")
@@ -92,20 +94,24 @@ def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
         time.sleep(interval)
 
 
-def written_text(path, errors="strict"):
+def written_text(path, errors="strict", writer_ended=False):
     """What another process has written to `path` so far, up to its last line end: a line whose
     end is not there yet is still being written (a write can be seen in part, and a long line
-    takes several), so it is left for a later read."""
+    takes several), so it is left for a later read. Once the writer has ended (known before the
+    read), its last line is whole even without an end."""
     if not os.path.exists(path):
         return ""
     with open(path, "rb") as f:
         data = f.read()
-    return data[:data.rfind(b"\n") + 1].decode("utf-8", errors=errors)
+    if not writer_ended:
+        data = data[:data.rfind(b"\n") + 1]
+    return data.decode("utf-8", errors=errors)
 
 
-def written_lines(path, errors="strict"):
+def written_lines(path, errors="strict", writer_ended=False):
     """The whole lines another process has written to `path` so far, without their line ends."""
-    return written_text(path, errors).split("\n")[:-1]
+    lines = written_text(path, errors, writer_ended).split("\n")
+    return lines[:-1] if lines[-1] == "" else lines
 
 
 class Xvfb:
@@ -206,7 +212,17 @@ class DashboardServer:
         wait_for(up, message=f"the dashboard server on port {port}")
 
     def entries(self):
-        return [json.loads(line) for line in written_lines(self.log_path) if line.strip()]
+        out = []
+        for number, line in enumerate(written_lines(self.log_path), start=1):
+            if not line.strip():
+                continue
+            try:
+                out.append(json.loads(line))
+            except ValueError as e:
+                quoted = line if len(line) <= 2000 else f"{line[:2000]}... ({len(line)} characters)"
+                raise ValueError(f"{self.log_path}, line {number}, is not JSON ({e}): "
+                                 f"{quoted!r}") from None
+        return out
 
     def reports(self, kind=None):
         out = [e["report"] for e in self.entries() if e["kind"] == "report"]
@@ -288,10 +304,10 @@ class Program:
                                      stderr=self.err, stdin=subprocess.DEVNULL)
 
     def stdout(self):
-        return written_text(self.out_path, errors="replace")
+        return written_text(self.out_path, errors="replace", writer_ended=not self.alive())
 
     def stderr(self):
-        return written_text(self.err_path, errors="replace")
+        return written_text(self.err_path, errors="replace", writer_ended=not self.alive())
 
     def lines(self):
         return self.stdout().splitlines()
@@ -361,30 +377,45 @@ class DesktopTestCase(unittest.TestCase):
     def opened_urls(self):
         return [line.strip() for line in written_lines(self.opened_path) if line.strip()]
 
-    # ---- X11 window queries ----
-    def xdotool(self, *args, check=False):
+    # ---- X11 windows: actions fail the test; questions take only complete answers ----
+    def xdotool(self, *args):
+        """An action: keys, the pointer, the focus."""
         r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                            timeout=scaled(15))
-        if check and r.returncode != 0:
+        if r.returncode != 0:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {r.stderr}")
         return r.stdout.strip()
 
+    def search_windows(self, *criteria):
+        return xwindows.search(self.env, *criteria, limit=scaled(xwindows.ANSWER_SECONDS))
+
     def windows(self, title, visible_only=False):
-        args = ["search"] + (["--onlyvisible"] if visible_only else []) + ["--name", f"^{title}$"]
-        out = self.xdotool(*args)
-        return [w for w in out.split() if w]
+        return self.search_windows(*(["--onlyvisible"] if visible_only else []),
+                                   "--name", f"^{title}$")
 
     def is_visible(self, title):
         return bool(self.windows(title, visible_only=True))
 
-    def geometry(self, window_id):
-        out = self.xdotool("getwindowgeometry", "--shell", window_id)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
+    def window_name(self, window):
+        """The window's name; None once it no longer exists."""
+        return xwindows.window_name(self.env, window, scaled(xwindows.ANSWER_SECONDS))
+
+    def geometry(self, window):
+        return xwindows.geometry(self.env, window, scaled(xwindows.ANSWER_SECONDS))
+
+    def focused(self):
+        """The window that has the focus; None when none has it."""
+        return xwindows.focused(self.env, scaled(xwindows.ANSWER_SECONDS))
+
+    def window_property(self, window, name):
+        return xwindows.window_property(self.env, window, name, scaled(xwindows.ANSWER_SECONDS))
+
+    def window_tree(self, window):
+        return xwindows.window_tree(self.env, window, scaled(xwindows.ANSWER_SECONDS))
 
     def key_to(self, title, keys):
         window = wait_for(lambda: self.windows(title, visible_only=True), message=f"{title}")[0]
-        self.xdotool("windowfocus", "--sync", window, "key", keys, check=True)
+        self.xdotool("windowfocus", "--sync", window, "key", keys)
 
     def page_eval(self, expression, timeout=15.0, wrapper=None):
         """Runs an expression in the dashboard page (through the sample page's test hook);

@@ -1,10 +1,11 @@
 """The page access grant as the dashboard meets it: granted command sets work from the development
 origin, everything else is refused with the grant's texts, and the opener's scope and link
 interception decide what reaches the system's URL handler."""
+import json
 import os
 import time
 
-from harness import DashboardServer, DesktopTestCase, wait_for
+from harness import DashboardServer, DesktopTestCase, scaled, wait_for
 
 FOREIGN_ORIGIN = "http://127.0.0.1:3411"
 
@@ -19,6 +20,15 @@ class DevelopmentOriginTest(DesktopTestCase):
         self.program = self.launch()
         self.program.wait_line("Kestro main page loaded: ")
         wait_for(lambda: self.is_visible("Kestro"), message="main shown")
+
+    def hand_over_a_sentinel(self):
+        """A URL the page itself hands to the system: once it is there, so would be anything handed
+        over before it."""
+        sentinel = "https://example.com/sentinel"
+        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+        self.assertEqual(opened, {**opened, "ok": True, "value": None})
+        wait_for(lambda: sentinel in self.opened_urls(), message="the sentinel handed over")
+        return sentinel
 
     def test_granted_sets_answer_and_others_are_refused(self):
         heard = self.page_eval("""new Promise(function (resolve) {
@@ -54,8 +64,8 @@ class DevelopmentOriginTest(DesktopTestCase):
         self.assertEqual(opened, {**opened, "ok": True, "value": None})
         wait_for(lambda: "https://example.com/x?y#z" in self.opened_urls(),
                  message="the URL at the system's handler")
-        time.sleep(0.5)
-        self.assertEqual(self.opened_urls(), ["https://example.com/x?y#z"])
+        sentinel = self.hand_over_a_sentinel()
+        self.assertEqual(self.opened_urls(), ["https://example.com/x?y#z", sentinel])
 
     def test_a_new_window_link_is_taken_by_the_opener_script(self):
         watch = """window.addEventListener('click', function (e) {
@@ -74,8 +84,8 @@ class DevelopmentOriginTest(DesktopTestCase):
             function (e) { e.preventDefault(); }); true""")
         self.server.act({"click": "blank"})
         wait_for(lambda: self.server.reports("clicked")[1:], message="second click")
-        time.sleep(1.0)
-        self.assertEqual(self.opened_urls(), ["https://example.com/blank?from=link#top"])
+        sentinel = self.hand_over_a_sentinel()
+        self.assertEqual(self.opened_urls(), ["https://example.com/blank?from=link#top", sentinel])
 
     def test_plugin_apis_are_in_place(self):
         names = self.page_eval("Object.keys(window.kestroDesktop).sort()")
@@ -113,7 +123,9 @@ class ForeignOriginTest(DesktopTestCase):
             self.assertEqual(refused, {**refused, "ok": False, "error": acl(key)}, key)
         shown = self.page_eval("window.kestroDesktop.core.invoke('show_window')")
         self.assertEqual(shown, {**shown, "ok": True, "value": None})
-        time.sleep(0.5)
+        # Nothing on this origin may hand a URL over, so no sentinel can: the hand-off it would
+        # have made runs on its own, given the time a quiet machine needs.
+        time.sleep(scaled(0.5))
         self.assertEqual(self.opened_urls(), [])
 
 

@@ -12,9 +12,11 @@ class DeepLinkTest(DesktopTestCase):
         started = time.monotonic()
         program = self.launch("kestro://settings/profile?tab=a#top")
         program.wait_line("Kestro main page loaded: ")
-        self.assertEqual(self.locations(), [DEV_ORIGIN + "/settings/profile?tab=a#top"])
         if time.monotonic() - started < 1.5:
             self.assertFalse(self.is_visible("Kestro"), "main must start hidden")
+        # The page's report is a request of its own, which the load line does not wait for.
+        wait_for(self.locations, message="the page's load report")
+        self.assertEqual(self.locations(), [DEV_ORIGIN + "/settings/profile?tab=a#top"])
         wait_for(lambda: self.is_visible("Kestro"), timeout=10, message="main shown")
         self.assertGreaterEqual(time.monotonic() - started, 1.9)
         self.assertEqual(self.locations(), [DEV_ORIGIN + "/settings/profile?tab=a#top"])
@@ -35,7 +37,7 @@ class DeepLinkTest(DesktopTestCase):
         wait_for(lambda: DEV_ORIGIN + "/x" in self.locations(), message="main on /x")
         wait_for(lambda: self.is_visible("Kestro"), message="main shown by the link")
         main = self.windows("Kestro", visible_only=True)[0]
-        wait_for(lambda: self.xdotool("getwindowfocus") == main, timeout=5,
+        wait_for(lambda: self.focused() == main, timeout=5,
                  message="main focused")
         self.assertTrue(program.alive())
         self.assertEqual(len(self.windows("Kestro", visible_only=True)), 1)

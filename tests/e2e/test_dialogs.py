@@ -39,8 +39,8 @@ class SaveDialogTest(DesktopTestCase):
         pending = [c for c in calls if not self.result(c)]
         self.assertEqual(len(pending), 1)
 
-        self.xdotool("windowfocus", "--sync", window, check=True)
-        self.xdotool("key", "Escape", check=True)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "Escape")
         wait_for(lambda: not self.windows("E2E Export", visible_only=True), timeout=10,
                  message="the dialog dismissed")
         result = wait_for(lambda: self.result(pending[0]), message="the open dialog's answer")

@@ -86,8 +86,8 @@ class HostileCase(SecondOriginTestCase):
                           message=f"{window_title} shown")[0]
         g = self.geometry(window)
         point = (g["X"] + g["WIDTH"] // 2, g["Y"] + g["HEIGHT"] - 20)
-        self.xdotool("mousemove", str(point[0] - 5), str(point[1] - 5), check=True)
-        self.xdotool("mousemove", str(point[0]), str(point[1]), check=True)
+        self.xdotool("mousemove", str(point[0] - 5), str(point[1] - 5))
+        self.xdotool("mousemove", str(point[0]), str(point[1]))
         wait_for(lambda: self.eval_in(path, "window.lastMove || null") is not None,
                  message="the page saw the pointer")
         time.sleep(0.2)
@@ -102,15 +102,15 @@ class HostileCase(SecondOriginTestCase):
                             server=server)
 
     def click(self, x, y):
-        self.xdotool("mousemove", str(round(x)), str(round(y)), check=True)
-        self.xdotool("click", "1", check=True)
+        self.xdotool("mousemove", str(round(x)), str(round(y)))
+        self.xdotool("click", "1")
 
     def show_search(self):
         """Turns the search window on and shows it with the key, as a person would."""
         sent = self.page_eval("window.kestroDesktop.event.emit('search-window-enabled', true)")
         self.assertTrue(sent["ok"], sent)
         self.program.wait_line("🔍 Search window state updated to true")
-        self.xdotool("key", "alt+shift+k", check=True)
+        self.xdotool("key", "alt+shift+k")
         wait_for(lambda: self.is_visible("Kestro Search"), message="search shown")
         wait_for(lambda: [r for r in self.server.reports("loaded") if r["location"] == SEARCH],
                  message="the search page")
@@ -126,18 +126,21 @@ class FrameWithoutAClickTest(HostileCase):
     # link, and any top-level navigation but to the frame's own origin.
     ATTACKS = ["self-mailto", "self-tel", "top-own-origin"]
 
-    def handed_during(self, act, row):
-        """What the system got from act, ended by a URL the page itself hands to it."""
-        before = len(self.opened_urls())
+    def handed_during(self, act, row, sentinels):
+        """What the system got but the page's own sentinels, once act is followed by a URL the
+        page itself hands to it: a hand-off of an earlier row that came after its own sentinel is
+        in it too."""
         act()
         sentinel = f"https://example.com/sentinel?row={row}"
+        sentinels.append(sentinel)
         opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
         self.assertTrue(opened["ok"], opened)
-        wait_for(lambda: sentinel in self.opened_urls()[before:], timeout=10,
+        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
                  message="the sentinel handed to the system")
-        return [url for url in self.opened_urls()[before:] if url != sentinel]
+        return [url for url in self.opened_urls() if url not in sentinels]
 
     def test_a_framed_page_with_nobody_clicking_hands_nothing_to_the_system(self):
+        sentinels = []
         for row, attack in enumerate(self.ATTACKS):
             with self.subTest(attack=attack):
                 src = f"{FOREIGN_ORIGIN}/hostile/frame.html?row={row}#{attack}"
@@ -158,7 +161,7 @@ class FrameWithoutAClickTest(HostileCase):
                                           if r["path"] == "/hostile/links.html"],
                                  message=f"the {attack} navigation")
 
-                self.assertEqual(self.handed_during(attack_now, row), [])
+                self.assertEqual(self.handed_during(attack_now, row, sentinels), [])
                 self.assertEqual(self.main_location(), DEV_ORIGIN + "/")
         # Nothing of the other origin ever became the window's page.
         self.assertEqual(self.frame_server.reports("loaded"), [])
@@ -250,9 +253,9 @@ class SearchWindowTest(HostileCase):
         targets = [FOREIGN_ORIGIN + "/desktop/search", "https://example.com/search",
                    "file:///etc/hostname", "data:text/html,<p>elsewhere</p>", "about:srcdoc",
                    "mailto:victim@example.com"]
+        sentinels = []
         for row, target in enumerate(targets):
             with self.subTest(target=target):
-                before = len(self.opened_urls())
                 loads = len([r for r in self.server.reports("loaded") if r["location"] == SEARCH])
                 self.eval_in("/desktop/search", f"location.href = {json.dumps(target)}; true")
                 if target == "about:srcdoc":
@@ -265,12 +268,14 @@ class SearchWindowTest(HostileCase):
                                       if r["path"] == "/desktop/search"],
                              message="the navigation to the other origin")
                 # Then a URL that the page itself hands to the system, by the same recorder.
+                # Each row checks the whole list: a late hand-off of an earlier row is seen too.
                 sentinel = f"https://example.com/sentinel?row={row}"
+                sentinels.append(sentinel)
                 self.eval_in("/desktop/search",
                              f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
-                wait_for(lambda: sentinel in self.opened_urls()[before:], timeout=10,
+                wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
                          message="the sentinel handed to the system")
-                self.assertEqual(self.opened_urls()[before:], [sentinel])
+                self.assertEqual(self.opened_urls(), sentinels)
                 self.assertEqual(self.search_location(), SEARCH)
         self.assertEqual(self.frame_server.reports("loaded"), [])
         self.assertTrue(self.is_visible("Kestro Search"))
@@ -346,17 +351,20 @@ class BlurAttackTest(HostileCase):
             x, y = x + inside[0], y + inside[1]
         return self.offset[0] + x, self.offset[1] + y
 
-    def handed_during(self, act, sentinel, sentinel_url):
-        """What the system got from act, ended by a person's click that is handed to it."""
-        before = len(self.opened_urls())
+    def handed_during(self, act, sentinel, sentinel_url, sentinels):
+        """What the system got but the sentinels, once act is followed by a person's click that is
+        handed to it: a hand-off of an earlier row that came after its own sentinel is in it too."""
         act()
+        sentinels.append(sentinel_url)
         self.click(*sentinel)
-        wait_for(lambda: sentinel_url in self.opened_urls()[before:], timeout=10,
+        wait_for(lambda: sentinel_url in self.opened_urls(), timeout=10,
                  message="the sentinel click handed to the system")
-        return [url for url in self.opened_urls()[before:] if url != sentinel_url]
+        return [url for url in self.opened_urls() if url not in sentinels]
 
     def attacks_give_nothing(self, title, path):
+        """Every attack in the window; the sentinels it handed to the system, in order."""
         self.offset = None
+        sentinels = []
         for row, attack in enumerate(self.ATTACKS):
             with self.subTest(window=title, attack=attack):
                 src = f"{FOREIGN_ORIGIN}/hostile/blur.html?row={row}#{attack}"
@@ -387,13 +395,16 @@ class BlurAttackTest(HostileCase):
                                  message=f"the {attack} navigation")
 
                 self.assertEqual(self.handed_during(attack_now, sentinel,
-                                                    f"https://example.com/sentinel?row={row}"), [])
+                                                    f"https://example.com/sentinel?row={row}",
+                                                    sentinels), [])
                 self.assertEqual(self.eval_in(path, "location.pathname"), path)
+        return sentinels
 
-    def persons_links_still_work(self, title, path):
+    def persons_links_still_work(self, title, path, handed):
+        """A person's links reach the system, after what was `handed` to it before: all it gets."""
         row = "person"
         self.eval_in(path, PERSONS_PAGE % (json.dumps("about:blank"), json.dumps(row)))
-        expected = self.opened_urls()
+        expected = list(handed)
         links = [("kt-foreign", f"https://example.com/person?row={row}"),
                  ("kt-mail", f"mailto:support@example.com?subject=person-{row}"),
                  ("kt-new", f"https://example.com/new-window?row={row}")]
@@ -411,13 +422,13 @@ class BlurAttackTest(HostileCase):
                     self.assertEqual(self.eval_in(path, "location.pathname"), path)
 
     def test_in_main(self):
-        self.attacks_give_nothing("Kestro", "/")
-        self.persons_links_still_work("Kestro", "/")
+        handed = self.attacks_give_nothing("Kestro", "/")
+        self.persons_links_still_work("Kestro", "/", handed)
 
     def test_in_the_search_window(self):
         self.show_search()
-        self.attacks_give_nothing("Kestro Search", "/desktop/search")
-        self.persons_links_still_work("Kestro Search", "/desktop/search")
+        handed = self.attacks_give_nothing("Kestro Search", "/desktop/search")
+        self.persons_links_still_work("Kestro Search", "/desktop/search", handed)
 
 
 class WebProcessEndTest(HostileCase):

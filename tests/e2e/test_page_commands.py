@@ -2,7 +2,7 @@ import os
 import time
 import unittest
 
-from harness import DesktopTestCase, SecondOriginTestCase, wait_for
+from harness import DesktopTestCase, SecondOriginTestCase, scaled, wait_for
 
 FRAME_ORIGIN = "http://127.0.0.1:3411"
 
@@ -126,8 +126,9 @@ class ForeignFrameTest(SecondOriginTestCase):
 
         attack = self.frame_eval("kestroAttack()")
         self.assertTrue(attack["ok"], attack)
-        # Every forged call had time to arrive; none showed the window.
-        time.sleep(1.5)
+        # A call of the dashboard's own, made after the frame's: answered, so were they.
+        sentinel = self.page_eval("window.kestroDesktop.core.invoke('plugin:window|is_maximized')")
+        self.assertEqual(sentinel, {**sentinel, "ok": True, "value": False})
         self.assertFalse(self.is_visible("Kestro"), "a call from the frame showed the window")
 
         results = attack["value"]
@@ -149,7 +150,8 @@ class ForeignFrameTest(SecondOriginTestCase):
               .then(function () { return k.event.emit('frame-check', 'dashboard only'); });
           })""")
         self.assertEqual(heard["value"], "dashboard only")
-        time.sleep(0.5)
+        # What reaches a frame comes on its own, after the dashboard heard it.
+        time.sleep(scaled(0.5))
         self.assertEqual(self.frame_eval("kestroFrameSeen()")["value"], [])
 
         # The same call from the dashboard itself does show the window.

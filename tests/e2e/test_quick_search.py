@@ -7,6 +7,7 @@ import time
 import unittest
 
 from harness import DesktopTestCase, scaled, wait_for
+from xwindows import WindowGone
 
 SEARCH = "Kestro Search"
 MAIN = "Kestro"
@@ -86,16 +87,16 @@ class QuickSearchCase(DesktopTestCase):
     # ---- X ----
     def press_shortcut(self):
         # A key of its own: chained after windowfocus, the key may stay held and repeat.
-        self.xdotool("key", "alt+shift+k", check=True)
+        self.xdotool("key", "alt+shift+k")
 
     def main_window(self):
         # Matching is case-insensitive: the tray icon's window is called "kestro".
-        found = [w for w in self.windows(MAIN) if self.xdotool("getwindowname", w) == MAIN]
+        found = [w for w in self.windows(MAIN) if self.window_name(w) == MAIN]
         self.assertEqual(len(found), 1, found)
         return found[0]
 
     def main_visible(self):
-        return any(self.xdotool("getwindowname", w) == MAIN
+        return any(self.window_name(w) == MAIN
                    for w in self.windows(MAIN, visible_only=True))
 
     def search_window(self):
@@ -103,26 +104,21 @@ class QuickSearchCase(DesktopTestCase):
         self.assertEqual(len(found), 1, "one search window, kept between uses")
         return found[0]
 
-    def focused(self):
-        return self.xdotool("getwindowfocus")
-
     def hide_main(self):
-        self.xdotool("windowfocus", "--sync", self.main_window(), check=True)
-        self.xdotool("key", "ctrl+w", check=True)
+        self.xdotool("windowfocus", "--sync", self.main_window())
+        self.xdotool("key", "ctrl+w")
         wait_for(lambda: not self.main_visible(), message="main hidden")
 
     def popups(self):
         """The program's visible windows but the search window: "main", open menus, the icon."""
-        shown = set(self.xdotool("search", "--onlyvisible", "--classname", "kestro").split())
+        shown = set(self.search_windows("--onlyvisible", "--classname", "kestro"))
         return shown - set(self.windows(SEARCH))
 
     def wait_new_popup(self, known):
         return wait_for(lambda: next(iter(self.popups() - known), None), message="a menu open")
 
     def net_wm_state(self, window):
-        r = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=self.env,
-                           capture_output=True, text=True, timeout=scaled(15))
-        return r.stdout
+        return self.window_property(window, "_NET_WM_STATE")
 
     def assert_search_shown(self, opens):
         wait_for(lambda: self.is_visible(SEARCH), timeout=20, message="search window shown")
@@ -144,7 +140,7 @@ class ShortcutTest(QuickSearchCase):
         opens = []
         for pointer in [(5, 5), (1279, 799), (640, 400)]:
             with self.subTest(pointer=pointer):
-                self.xdotool("mousemove", *map(str, pointer), check=True)
+                self.xdotool("mousemove", *map(str, pointer))
                 self.press_shortcut()
                 opens.append(True)
                 self.assert_search_shown(opens)
@@ -162,9 +158,9 @@ class ShortcutTest(QuickSearchCase):
     def test_holding_the_shortcut_toggles_once(self):
         self.set_search_enabled(True)
         # Held past the server's auto-repeat delay, the key repeats many times over.
-        self.xdotool("keydown", "alt+shift+k", check=True)
+        self.xdotool("keydown", "alt+shift+k")
         time.sleep(2)
-        self.xdotool("keyup", "alt+shift+k", check=True)
+        self.xdotool("keyup", "alt+shift+k")
         self.program.wait_line(TOGGLE)
         self.assert_search_shown([True])
 
@@ -180,7 +176,7 @@ class ShortcutTest(QuickSearchCase):
         self.press_shortcut()
         self.assert_search_shown([True])
 
-        self.xdotool("windowfocus", "--sync", self.main_window(), check=True)
+        self.xdotool("windowfocus", "--sync", self.main_window())
         self.assert_search_hidden([True, False])
         self.assertEqual(self.focused(), self.main_window())
         self.assertEqual(self.search_lines(), ENABLED_TRUE + [SHORTCUT, *CREATE],
@@ -235,13 +231,13 @@ class FileMenuTest(QuickSearchCase):
         known = self.popups()
         # The menubar's first title starts at the window's left edge; from it, Right goes on to
         # "File" whatever the theme's font makes of the titles' widths.
-        self.xdotool("mousemove", str(main["X"] + 8), str(main["Y"] + 12), check=True)
-        self.xdotool("click", "1", check=True)
+        self.xdotool("mousemove", str(main["X"] + 8), str(main["Y"] + 12))
+        self.xdotool("click", "1")
         first = self.wait_new_popup(known)
-        self.xdotool("key", "Right", check=True)
+        self.xdotool("key", "Right")
         self.wait_new_popup(known | {first})
-        self.xdotool("key", "Down", check=True)
-        self.xdotool("key", "Return", check=True)
+        self.xdotool("key", "Down")
+        self.xdotool("key", "Return")
         wait_for(lambda: not (self.popups() - known), message="the menu closed")
 
     def test_quick_search_item_toggles_the_window(self):
@@ -278,9 +274,11 @@ class TrayTest(QuickSearchCase):
 
     def icon_centre(self):
         """The centre of the program's icon, embedded in the tray host's panel."""
-        for panel in self.xdotool("search", "--class", "trayer").split():
-            tree = subprocess.run(["xwininfo", "-tree", "-id", panel], env=self.env,
-                                  capture_output=True, text=True, timeout=scaled(15)).stdout
+        for panel in self.search_windows("--class", "trayer"):
+            try:
+                tree = self.window_tree(panel)
+            except WindowGone:
+                continue
             for line in tree.splitlines():
                 m = re.search(r'\("kestro" "Kestro"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)',
                               line)
@@ -291,8 +289,8 @@ class TrayTest(QuickSearchCase):
 
     def click_icon(self, button):
         x, y = wait_for(self.icon_centre, message="the tray icon embedded")
-        self.xdotool("mousemove", str(x), str(y), check=True)
-        self.xdotool("click", str(button), check=True)
+        self.xdotool("mousemove", str(x), str(y))
+        self.xdotool("click", str(button))
 
     def test_left_click_toggles_and_right_click_opens_the_tray_menu(self):
         self.set_search_enabled(True)
@@ -308,8 +306,8 @@ class TrayTest(QuickSearchCase):
         geometry = self.geometry(menu)
         # "Check for Updates..." is the menu's only item.
         self.xdotool("mousemove", str(geometry["X"] + geometry["WIDTH"] // 2),
-                     str(geometry["Y"] + geometry["HEIGHT"] // 2), check=True)
-        self.xdotool("click", "1", check=True)
+                     str(geometry["Y"] + geometry["HEIGHT"] // 2))
+        self.xdotool("click", "1")
         self.program.wait_line("🔧 Calling check_for_updates...")
         self.assertEqual([l for l in self.program.lines() if l.startswith("🔧")],
                          ['🔧 Tray menu event triggered: MenuId("check_updates")',

@@ -1,10 +1,9 @@
 import json
 import os
-import subprocess
 import time
 import unittest
 
-from harness import DEV_ORIGIN, KESTRO_BIN, DesktopTestCase, scaled, wait_for
+from harness import DEV_ORIGIN, KESTRO_BIN, DesktopTestCase, wait_for
 
 UA = "Mozilla/5.0 (compatible; Kestro Desktop App)"
 
@@ -40,8 +39,7 @@ class StartupTest(DesktopTestCase):
         self.assertGreater(geometry["HEIGHT"], 780)
         # Centred in the screen's work area (no panel here: the whole screen).
         self.assertEqual((geometry["X"], geometry["Y"]), (40, (1024 - geometry["HEIGHT"]) // 2))
-        loaded = self.server.reports("loaded")
-        self.assertTrue(loaded)
+        loaded = wait_for(lambda: self.server.reports("loaded"), message="the page's load report")
         self.assertEqual(loaded[0]["location"], DEV_ORIGIN + "/")
         self.assertEqual(loaded[0]["userAgent"], UA)
         self.assertTrue(all(r["user_agent"] == UA for r in self.server.requests()))
@@ -55,8 +53,7 @@ class StartupTest(DesktopTestCase):
         # The minimum is the web view's too: the menubar comes on top of its 600.
         window = self.windows("Kestro", visible_only=True)[0]
         menubar = self.geometry(window)["HEIGHT"] - 780
-        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=self.env,
-                               capture_output=True, text=True, timeout=scaled(15)).stdout
+        hints = self.window_property(window, "WM_NORMAL_HINTS")
         self.assertIn(f"program specified minimum size: 800 by {600 + menubar}", hints)
 
     def test_close_request_hides_and_second_launch_shows_again(self):
@@ -81,12 +78,22 @@ class NavigationTest(DesktopTestCase):
     def locations(self):
         return [r["location"] for r in self.server.reports("loaded")]
 
+    def assert_only_the_sentinel_handed_over(self):
+        """Hands a URL to the system from the page: once it is there, so would be anything handed
+        over before it."""
+        sentinel = "https://example.com/sentinel"
+        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
+        self.assertTrue(opened["ok"], opened)
+        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
+                 message="the sentinel handed to the system")
+        self.assertEqual(self.opened_urls(), [sentinel])
+
     def test_link_inside_the_workspace_stays_in_the_window(self):
         self.server.act({"click": "inside"})
         wait_for(lambda: DEV_ORIGIN + "/projects/alpha?tab=1#top" in self.locations(),
                  message="navigation inside the workspace")
         self.program.wait_line("Kestro main page loaded: ", count=2)
-        self.assertEqual(self.opened_urls(), [])
+        self.assert_only_the_sentinel_handed_over()
 
     def test_links_a_script_clicks_leave_nothing_to_the_system(self):
         # The page's own click() is no person's action: foreign, mail and file links stay unopened
@@ -95,14 +102,7 @@ class NavigationTest(DesktopTestCase):
             self.server.act({"click": link})
             wait_for(lambda: len(self.server.reports("clicked")) == number,
                      message=f"{link} link clicked")
-        # Then a URL that the page itself hands to the system: once it is there, so would be
-        # anything the clicks had handed over before it.
-        sentinel = "https://example.com/sentinel"
-        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
-        self.assertTrue(opened["ok"], opened)
-        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
-                 message="the sentinel handed to the system")
-        self.assertEqual(self.opened_urls(), [sentinel])
+        self.assert_only_the_sentinel_handed_over()
         self.assertEqual(self.locations(), [DEV_ORIGIN + "/"])
         self.assertTrue(self.program.alive())
 

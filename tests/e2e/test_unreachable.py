@@ -195,7 +195,7 @@ class UnreachableCase(DesktopTestCase):
         program.wait_line(LOADED)
         shown = self.page_eval("window.kestroDesktop.core.invoke('show_window')")
         self.assertEqual(shown, {**shown, "ok": True, "value": None})
-        loaded = server.reports("loaded")
+        loaded = wait_for(lambda: server.reports("loaded"), message="the page's load report")
         self.assertEqual([(r["location"], r["hasBridge"]) for r in loaded], [(location, True)])
         # The error pages loaded before it, each time the window tried: none printed a line.
         self.assertEqual(sum(1 for line in program.lines() if line.startswith(LOADED)), 1)
@@ -256,7 +256,7 @@ class UnreachableMainTest(UnreachableCase):
     def test_try_again_loads_the_address_at_once(self):
         program, next_try = self.between_two_tries()
         self.key_to("Kestro", "Tab")
-        self.xdotool("key", "Return", check=True)
+        self.xdotool("key", "Return")
         self.assert_asked_before(program, "/", next_try)
         self.assert_loaded_once_with_the_page_api(program, self.server)
 
@@ -361,6 +361,8 @@ class RevokedBlobTest(UnreachableCase):
                  message=f"{line!r} on stderr\nstderr:\n{program.stderr()}")
         # The dead blob is not tried again: the window goes back to the page it showed.
         program.wait_line(LOADED, count=2, timeout=30)
+        # The page's report is a request of its own, which the load line does not wait for.
+        wait_for(lambda: len(self.server.reports("loaded")) >= 2, message="the second load report")
         self.assertEqual([r["location"] for r in self.server.reports("loaded")],
                          [DEV_ORIGIN + "/"] * 2)
         self.assertEqual(failure_lines(program), program.stderr().splitlines())

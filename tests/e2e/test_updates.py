@@ -123,8 +123,8 @@ class UpdateDialogs:
     def answer(self, title, key):
         window = self.dialog(title)
         # Separate commands: a chained "windowfocus ... key" can leave the key held down.
-        self.xdotool("windowfocus", "--sync", window, check=True)
-        self.xdotool("key", key, check=True)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", key)
         wait_for(lambda: not self.windows(title, visible_only=True), timeout=10,
                  message=f"{title!r} dismissed")
 
@@ -146,12 +146,16 @@ class UpdateDialogs:
         time.sleep(max(0.0, launched + harness.scaled(5 + 3) - time.monotonic()))
 
     def check_from_page(self, dialog_title):
-        """Starts the page's check_for_updates call and waits for its dialog."""
+        """Starts the page's check_for_updates call, waits for its dialog and checks that the call
+        waits for it."""
         call = self.calls.start('window.kestroDesktop.core.invoke("check_for_updates")')
 
         def dialog_or_answer():
             return self.windows(dialog_title, visible_only=True) or self.calls.result(call)
         wait_for(dialog_or_answer, timeout=20, message=f"the dialog {dialog_title!r}")
+        # The dialog is mapped at once; an answer would still be on its way through the page and
+        # the server's log, by the path the sentinel's answer takes after it.
+        self.sentinel()
         early = self.calls.result(call)
         self.assertIsNone(early, f"the call must wait for the dialog: {early}")
         return call
@@ -167,8 +171,6 @@ class DefaultBuildTest(UpdateDialogs, DesktopTestCase):
         program = self.launch()
         self.require_bridge(program)
         call = self.check_from_page("Kestro Updates")
-        self.sentinel()
-        self.assertIsNone(self.calls.result(call), "the call must wait for the dialog")
         self.answer("Kestro Updates", "Return")
         result = wait_for(lambda: self.calls.result(call), message="the page call's answer")
         self.assertEqual(result, {**result, "ok": True, "value": None})
