@@ -52,17 +52,17 @@ def ask(env, argv, windows=(), limit=ANSWER_SECONDS, found_nothing_ok=False):
 
     `windows`: the ids the question names; an error saying one of them does not exist is
     WindowGone. `found_nothing_ok`: an exit status of 1 with nothing on standard error is an
-    answer (a search that found no window). Any other failure is asked again until `limit` seconds
-    have passed, then fails the test with what the client said."""
+    answer (a search that found no window). Any other X error or failure is asked again until
+    `limit` seconds have passed, then fails the test with what the client said."""
     deadline = time.monotonic() + limit
     named = {int(str(w), 0): w for w in windows}
     while True:
         r = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=limit)
-        if r.returncode == 0 and not r.stderr.strip():
+        error = x_error(r.stderr)
+        if error is None and r.returncode == 0:
             return r.stdout
         if found_nothing_ok and r.returncode == 1 and not r.stderr.strip():
             return ""
-        error = x_error(r.stderr)
         if error is not None and error.about(named):
             raise WindowGone(named[error.resource], error.text)
         if time.monotonic() > deadline:
