@@ -80,6 +80,10 @@ def scaled(seconds):
     return seconds * TIME_FACTOR
 
 
+# How long a question to the X server is asked again while X errors cut its answers short.
+X_ANSWER_LIMIT = scaled(xwindows.ANSWER_SECONDS)
+
+
 def wait_for(predicate, timeout=15.0, interval=0.05, message="condition"):
     """Polls `predicate` until it gives something true; `timeout` is scaled here, not by callers."""
     limit = scaled(timeout)
@@ -377,6 +381,14 @@ class DesktopTestCase(unittest.TestCase):
     def opened_urls(self):
         return [line.strip() for line in written_lines(self.opened_path) if line.strip()]
 
+    def hand_over_from_page(self, url):
+        """Has the page hand `url` to the system and waits until the handler has it: a sentinel
+        for whatever was handed over before."""
+        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(url)})")
+        self.assertEqual(opened, {**opened, "ok": True, "value": None})
+        wait_for(lambda: url in self.opened_urls(), timeout=10,
+                 message=f"{url} handed to the system")
+
     # ---- X11 windows: actions fail the test; questions take only complete answers ----
     def xdotool(self, *args):
         """An action: keys, the pointer, the focus."""
@@ -387,7 +399,7 @@ class DesktopTestCase(unittest.TestCase):
         return r.stdout.strip()
 
     def search_windows(self, *criteria):
-        return xwindows.search(self.env, *criteria, limit=scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.search(self.env, *criteria, limit=X_ANSWER_LIMIT)
 
     def windows(self, title, visible_only=False):
         return self.search_windows(*(["--onlyvisible"] if visible_only else []),
@@ -398,20 +410,20 @@ class DesktopTestCase(unittest.TestCase):
 
     def window_name(self, window):
         """The window's name; None once it no longer exists."""
-        return xwindows.window_name(self.env, window, scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.window_name(self.env, window, X_ANSWER_LIMIT)
 
     def geometry(self, window):
-        return xwindows.geometry(self.env, window, scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.geometry(self.env, window, X_ANSWER_LIMIT)
 
     def focused(self):
         """The window that has the focus; None when none has it."""
-        return xwindows.focused(self.env, scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.focused(self.env, X_ANSWER_LIMIT)
 
     def window_property(self, window, name):
-        return xwindows.window_property(self.env, window, name, scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.window_property(self.env, window, name, X_ANSWER_LIMIT)
 
     def window_tree(self, window):
-        return xwindows.window_tree(self.env, window, scaled(xwindows.ANSWER_SECONDS))
+        return xwindows.window_tree(self.env, window, X_ANSWER_LIMIT)
 
     def key_to(self, title, keys):
         window = wait_for(lambda: self.windows(title, visible_only=True), message=f"{title}")[0]

@@ -1,13 +1,14 @@
 """The page access grant as the dashboard meets it: granted command sets work from the development
 origin, everything else is refused with the grant's texts, and the opener's scope and link
 interception decide what reaches the system's URL handler."""
-import json
 import os
 import time
 
 from harness import DashboardServer, DesktopTestCase, scaled, wait_for
 
 FOREIGN_ORIGIN = "http://127.0.0.1:3411"
+# Handed over by the page after what is checked: once it is there, so would be anything before it.
+SENTINEL = "https://example.com/sentinel"
 
 
 def acl(key):
@@ -20,15 +21,6 @@ class DevelopmentOriginTest(DesktopTestCase):
         self.program = self.launch()
         self.program.wait_line("Kestro main page loaded: ")
         wait_for(lambda: self.is_visible("Kestro"), message="main shown")
-
-    def hand_over_a_sentinel(self):
-        """A URL the page itself hands to the system: once it is there, so would be anything handed
-        over before it."""
-        sentinel = "https://example.com/sentinel"
-        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
-        self.assertEqual(opened, {**opened, "ok": True, "value": None})
-        wait_for(lambda: sentinel in self.opened_urls(), message="the sentinel handed over")
-        return sentinel
 
     def test_granted_sets_answer_and_others_are_refused(self):
         heard = self.page_eval("""new Promise(function (resolve) {
@@ -64,8 +56,8 @@ class DevelopmentOriginTest(DesktopTestCase):
         self.assertEqual(opened, {**opened, "ok": True, "value": None})
         wait_for(lambda: "https://example.com/x?y#z" in self.opened_urls(),
                  message="the URL at the system's handler")
-        sentinel = self.hand_over_a_sentinel()
-        self.assertEqual(self.opened_urls(), ["https://example.com/x?y#z", sentinel])
+        self.hand_over_from_page(SENTINEL)
+        self.assertEqual(self.opened_urls(), ["https://example.com/x?y#z", SENTINEL])
 
     def test_a_new_window_link_is_taken_by_the_opener_script(self):
         watch = """window.addEventListener('click', function (e) {
@@ -84,8 +76,8 @@ class DevelopmentOriginTest(DesktopTestCase):
             function (e) { e.preventDefault(); }); true""")
         self.server.act({"click": "blank"})
         wait_for(lambda: self.server.reports("clicked")[1:], message="second click")
-        sentinel = self.hand_over_a_sentinel()
-        self.assertEqual(self.opened_urls(), ["https://example.com/blank?from=link#top", sentinel])
+        self.hand_over_from_page(SENTINEL)
+        self.assertEqual(self.opened_urls(), ["https://example.com/blank?from=link#top", SENTINEL])
 
     def test_plugin_apis_are_in_place(self):
         names = self.page_eval("Object.keys(window.kestroDesktop).sort()")

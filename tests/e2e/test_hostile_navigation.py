@@ -133,10 +133,7 @@ class FrameWithoutAClickTest(HostileCase):
         act()
         sentinel = f"https://example.com/sentinel?row={row}"
         sentinels.append(sentinel)
-        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
-        self.assertTrue(opened["ok"], opened)
-        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
-                 message="the sentinel handed to the system")
+        self.hand_over_from_page(sentinel)
         return [url for url in self.opened_urls() if url not in sentinels]
 
     def test_a_framed_page_with_nobody_clicking_hands_nothing_to_the_system(self):

@@ -1,4 +1,3 @@
-import json
 import os
 import time
 import unittest
@@ -82,10 +81,7 @@ class NavigationTest(DesktopTestCase):
         """Hands a URL to the system from the page: once it is there, so would be anything handed
         over before it."""
         sentinel = "https://example.com/sentinel"
-        opened = self.page_eval(f"window.kestroDesktop.opener.openUrl({json.dumps(sentinel)})")
-        self.assertTrue(opened["ok"], opened)
-        wait_for(lambda: sentinel in self.opened_urls(), timeout=10,
-                 message="the sentinel handed to the system")
+        self.hand_over_from_page(sentinel)
         self.assertEqual(self.opened_urls(), [sentinel])
 
     def test_link_inside_the_workspace_stays_in_the_window(self):
